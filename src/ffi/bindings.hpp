@@ -1,0 +1,9 @@
+#pragma once
+// Each subsystem's binding file declares its host-visible names into the module's definitions.
+#include "module.hpp"
+
+namespace vexhold::bindings {
+
+void define_config(ffi::Definitions& definitions);
+
+}  // namespace vexhold::bindings

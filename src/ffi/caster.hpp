@@ -1,0 +1,280 @@
+#pragma once
+// Conversions between interpreter objects and C++ values, one Caster per kind of value.
+//
+// Caster<T>::load(PyObject*) converts an argument (throwing PythonError with the interpreter's exception set)
+// and returns something a parameter of type T can be initialised from; Caster<T>::cast(value) returns a new
+// reference. The primary template, for the module's own classes, lives in instance.hpp.
+#include <array>
+#include <concepts>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "errors.hpp"
+#include "python.hpp"
+
+namespace vexhold::ffi {
+
+template <class T, class Enable = void>
+struct Caster;
+
+template <class T>
+PyObject* to_python(T&& value) {
+    return Caster<std::remove_cvref_t<T>>::cast(std::forward<T>(value));
+}
+
+// ---- numbers -------------------------------------------------------------------------------------------
+
+template <>
+struct Caster<double> {
+    static double load(PyObject* object) {
+        double value = PyFloat_AsDouble(object);
+        if (value == -1.0 && PyErr_Occurred()) throw PythonError{};
+        return value;
+    }
+    static PyObject* cast(double value) { return check(PyFloat_FromDouble(value)); }
+};
+
+template <std::integral T>
+    requires(!std::same_as<T, bool>)
+struct Caster<T> {
+    static T load(PyObject* object) {
+        Ref index = Ref::checked(PyNumber_Index(object));
+        if constexpr (std::same_as<T, unsigned long long> || std::same_as<T, unsigned long>) {
+            unsigned long long value = PyLong_AsUnsignedLongLong(index.get());
+            if (value == static_cast<unsigned long long>(-1) && PyErr_Occurred()) throw PythonError{};
+            return static_cast<T>(value);
+        } else {
+            long long value = PyLong_AsLongLong(index.get());
+            if (value == -1 && PyErr_Occurred()) throw PythonError{};
+            if constexpr (!std::same_as<T, long long> && !std::same_as<T, long>) {
+                if (value < static_cast<long long>(std::numeric_limits<T>::min()) ||
+                    value > static_cast<long long>(std::numeric_limits<T>::max())) {
+                    raise(PyExc_OverflowError, "out of range integral type conversion attempted");
+                }
+            }
+            return static_cast<T>(value);
+        }
+    }
+    static PyObject* cast(T value) {
+        if constexpr (std::is_signed_v<T>) return check(PyLong_FromLongLong(value));
+        else return check(PyLong_FromUnsignedLongLong(value));
+    }
+};
+
+template <>
+struct Caster<bool> {
+    static bool load(PyObject* object);
+    static PyObject* cast(bool value) { return Ref::borrow(value ? Py_True : Py_False).release(); }
+};
+
+// ---- text and bytes ------------------------------------------------------------------------------------
+
+// A borrowed view of a str argument's UTF-8 form; valid while the argument lives, which is the whole call.
+template <>
+struct Caster<std::string_view> {
+    static std::string_view load(PyObject* object);
+    static PyObject* cast(std::string_view text) {
+        return check(PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size())));
+    }
+};
+
+template <>
+struct Caster<std::string> {
+    static std::string load(PyObject* object) { return std::string(Caster<std::string_view>::load(object)); }
+    static PyObject* cast(const std::string& text) { return Caster<std::string_view>::cast(text); }
+};
+
+// Byte strings: bytes or bytearray are copied; any other sequence must hold ints in 0..255. Results are bytes.
+using ByteString = std::vector<std::uint8_t>;
+
+template <>
+struct Caster<ByteString> {
+    static ByteString load(PyObject* object);
+    static PyObject* cast(const ByteString& bytes) {
+        return check(PyBytes_FromStringAndSize(reinterpret_cast<const char*>(bytes.data()),
+                                               static_cast<Py_ssize_t>(bytes.size())));
+    }
+};
+
+// A parameter that accepts only `bytes` (or a subclass), borrowed for the call.
+struct BytesOnly {
+    std::span<const std::uint8_t> bytes;
+    operator std::span<const std::uint8_t>() const noexcept { return bytes; }
+};
+
+template <>
+struct Caster<BytesOnly> {
+    static BytesOnly load(PyObject* object);
+};
+
+// ---- any object ----------------------------------------------------------------------------------------
+
+// A host object taken as it is (a callable stored for later, a result built by hand).
+template <>
+struct Caster<Ref> {
+    static Ref load(PyObject* object) { return Ref::borrow(object); }
+    static PyObject* cast(Ref object) { return object ? object.release() : Ref::borrow(Py_None).release(); }
+};
+
+template <>
+struct Caster<void> {
+    static PyObject* cast() { return Ref::borrow(Py_None).release(); }
+};
+
+template <>
+struct Caster<std::nullopt_t> {
+    static PyObject* cast(std::nullopt_t) { return Ref::borrow(Py_None).release(); }
+};
+
+// ---- containers ----------------------------------------------------------------------------------------
+
+namespace detail {
+// Refuses str and non-sequences with the texts of the list row; returns a size hint for reservation.
+std::size_t check_sequence(PyObject* object);
+void check_tuple(PyObject* object, std::size_t expected);
+
+// Iterates a sequence once, converting each element by its own caster into a private copy.
+template <class E>
+std::vector<E> load_sequence(PyObject* object) {
+    std::vector<E> out;
+    out.reserve(check_sequence(object));
+    Ref iterator = Ref::checked(PyObject_GetIter(object));
+    while (Ref item = Ref::steal(PyIter_Next(iterator.get()))) {
+        out.push_back(Caster<E>::load(item.get()));
+    }
+    if (PyErr_Occurred()) throw PythonError{};
+    return out;
+}
+}  // namespace detail
+
+template <class E>
+struct Caster<std::vector<E>> {
+    static std::vector<E> load(PyObject* object) { return detail::load_sequence<E>(object); }
+    static PyObject* cast(const std::vector<E>& values) {
+        Ref list = Ref::checked(PyList_New(static_cast<Py_ssize_t>(values.size())));
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            PyList_SetItem(list.get(), static_cast<Py_ssize_t>(i), to_python(values[i]));
+        }
+        return list.release();
+    }
+    static PyObject* cast(std::vector<E>&& values) {
+        Ref list = Ref::checked(PyList_New(static_cast<Py_ssize_t>(values.size())));
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            PyList_SetItem(list.get(), static_cast<Py_ssize_t>(i), to_python(std::move(values[i])));
+        }
+        return list.release();
+    }
+};
+
+// A read-only span parameter is loaded into a private vector that lives for the call.
+template <class E>
+struct Caster<std::span<const E>> {
+    static std::vector<E> load(PyObject* object) { return Caster<std::vector<E>>::load(object); }
+    static PyObject* cast(std::span<const E> values) {
+        Ref list = Ref::checked(PyList_New(static_cast<Py_ssize_t>(values.size())));
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            PyList_SetItem(list.get(), static_cast<Py_ssize_t>(i), to_python(values[i]));
+        }
+        return list.release();
+    }
+};
+
+template <class E>
+struct Caster<std::optional<E>> {
+    static std::optional<E> load(PyObject* object) {
+        if (object == Py_None) return std::nullopt;
+        return std::optional<E>(Caster<E>::load(object));
+    }
+    static PyObject* cast(const std::optional<E>& value) {
+        return value ? to_python(*value) : Ref::borrow(Py_None).release();
+    }
+};
+
+// Fixed records: std::tuple, std::pair and std::array map to tuples of exactly their length.
+template <class... Es>
+struct Caster<std::tuple<Es...>> {
+    static std::tuple<Es...> load(PyObject* object) {
+        detail::check_tuple(object, sizeof...(Es));
+        return [&]<std::size_t... I>(std::index_sequence<I...>) {
+            return std::tuple<Es...>{Caster<Es>::load(PyTuple_GetItem(object, I))...};
+        }(std::index_sequence_for<Es...>{});
+    }
+    template <class Tuple>
+    static PyObject* cast(Tuple&& values) {
+        Ref tuple = Ref::checked(PyTuple_New(sizeof...(Es)));
+        [&]<std::size_t... I>(std::index_sequence<I...>) {
+            (PyTuple_SetItem(tuple.get(), I, to_python(std::get<I>(std::forward<Tuple>(values)))), ...);
+        }(std::index_sequence_for<Es...>{});
+        return tuple.release();
+    }
+};
+
+template <class A, class B>
+struct Caster<std::pair<A, B>> {
+    static std::pair<A, B> load(PyObject* object) {
+        auto [a, b] = Caster<std::tuple<A, B>>::load(object);
+        return {std::move(a), std::move(b)};
+    }
+    static PyObject* cast(const std::pair<A, B>& values) {
+        return Caster<std::tuple<A, B>>::cast(std::tuple<const A&, const B&>(values.first, values.second));
+    }
+};
+
+template <class E, std::size_t N>
+struct Caster<std::array<E, N>> {
+    static std::array<E, N> load(PyObject* object) {
+        detail::check_tuple(object, N);
+        std::array<E, N> out{};
+        for (std::size_t i = 0; i < N; ++i) out[i] = Caster<E>::load(PyTuple_GetItem(object, static_cast<Py_ssize_t>(i)));
+        return out;
+    }
+    static PyObject* cast(const std::array<E, N>& values) {
+        Ref tuple = Ref::checked(PyTuple_New(N));
+        for (std::size_t i = 0; i < N; ++i) PyTuple_SetItem(tuple.get(), static_cast<Py_ssize_t>(i), to_python(values[i]));
+        return tuple.release();
+    }
+};
+
+// ---- named results -------------------------------------------------------------------------------------
+
+// A dict whose keys keep the order in which they are set: make_dict("r_global", r, "step_count", n).
+class Dict {
+public:
+    Dict() : dict_(Ref::checked(PyDict_New())) {}
+    template <class V>
+    Dict& set(const char* key, V&& value) {
+        Ref item = Ref::checked(to_python(std::forward<V>(value)));
+        if (PyDict_SetItemString(dict_.get(), key, item.get()) != 0) throw PythonError{};
+        return *this;
+    }
+    PyObject* release() noexcept { return dict_.release(); }
+
+private:
+    Ref dict_;
+};
+
+template <>
+struct Caster<Dict> {
+    static PyObject* cast(Dict dict) { return dict.release(); }
+};
+
+template <class... KeyValues>
+Dict make_dict(KeyValues&&... key_values) {
+    static_assert(sizeof...(KeyValues) % 2 == 0, "make_dict takes key, value pairs");
+    Dict dict;
+    auto pairs = std::forward_as_tuple(std::forward<KeyValues>(key_values)...);
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+        (dict.set(std::get<2 * I>(pairs), std::get<2 * I + 1>(std::move(pairs))), ...);
+    }(std::make_index_sequence<sizeof...(KeyValues) / 2>{});
+    return dict;
+}
+
+}  // namespace vexhold::ffi

@@ -1,0 +1,124 @@
+#include "errors.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+
+namespace vexhold::ffi {
+namespace {
+
+constexpr const char* panic_doc =
+    "The exception raised when the module meets a broken internal invariant.\n\n"
+    "Like KeyboardInterrupt, it derives from BaseException, so `except Exception` does not catch it.";
+constexpr const char* generic_fault_text = "internal fault in vexhold_kernel";
+
+[[noreturn]] void abort_at_boundary() noexcept {
+    std::fputs("uncaught panic at ffi boundary\n", stderr);
+    std::abort();
+}
+
+void set_panic(const char* text) noexcept {
+    PyObject* type = nullptr;
+    try {
+        type = panic_exception_type();
+    } catch (...) {
+        abort_at_boundary();
+    }
+    if (type == nullptr) abort_at_boundary();
+    PyErr_SetString(type, text);
+}
+
+}  // namespace
+
+PyObject* panic_exception_type() {
+    // Built under the interpreter lock, which serialises every caller; the type lives until the process ends.
+    static PyObject* type = nullptr;
+    if (type == nullptr) {
+        type = check(PyErr_NewExceptionWithDoc("pyo3_runtime.PanicException", panic_doc, PyExc_BaseException,
+                                               nullptr));
+    }
+    return type;
+}
+
+void set_error_from_current_exception() noexcept {
+    try {
+        throw;
+    } catch (const PythonError&) {
+        if (!PyErr_Occurred()) set_panic("an interpreter call failed without setting an exception");
+    } catch (const InvalidArgument& refusal) {
+        PyErr_SetString(PyExc_ValueError, refusal.what());
+    } catch (const std::bad_alloc&) {
+        PyErr_NoMemory();
+    } catch (const std::exception& fault) {
+        set_panic(fault.what());
+    } catch (...) {
+        set_panic(generic_fault_text);
+    }
+}
+
+void raise(PyObject* type, const std::string& message) {
+    PyErr_SetString(type, message.c_str());
+    throw PythonError{};
+}
+
+std::string type_qualname(PyObject* type) {
+    Ref name = Ref::checked(PyObject_GetAttrString(type, "__qualname__"));
+    Py_ssize_t size = 0;
+    const char* text = PyUnicode_AsUTF8AndSize(name.get(), &size);
+    if (text == nullptr) throw PythonError{};
+    return std::string(text, static_cast<std::size_t>(size));
+}
+
+void raise_not_instance(PyObject* object, std::string_view expected) {
+    std::string message;
+    if (object == Py_None) {
+        message = "'None' is not an instance of '";
+    } else {
+        message = "'" + type_qualname(reinterpret_cast<PyObject*>(Py_TYPE(object))) +
+                  "' object is not an instance of '";
+    }
+    message.append(expected);
+    message += "'";
+    raise(PyExc_TypeError, message);
+}
+
+void add_processing_note(std::string_view name) noexcept {
+    PyObject *type = nullptr, *value = nullptr, *traceback = nullptr;
+    PyErr_Fetch(&type, &value, &traceback);
+    PyErr_NormalizeException(&type, &value, &traceback);
+    if (value != nullptr) {
+        std::string note = "while processing '" + std::string(name) + "'";
+        PyObject* result = PyObject_CallMethod(value, "add_note", "s#", note.data(),
+                                               static_cast<Py_ssize_t>(note.size()));
+        if (result == nullptr) PyErr_Clear();  // before 3.11 exceptions have no notes
+        Py_XDECREF(result);
+    }
+    PyErr_Restore(type, value, traceback);
+}
+
+bool panic_is_pending() noexcept {
+    PyObject* pending = PyErr_Occurred();
+    if (pending == nullptr) return false;
+    try {
+        return PyErr_GivenExceptionMatches(pending, panic_exception_type()) != 0;
+    } catch (...) {
+        PyErr_Clear();
+        return false;
+    }
+}
+
+void report_resumed_panic() noexcept {
+    PyObject *type = nullptr, *value = nullptr, *traceback = nullptr;
+    PyErr_Fetch(&type, &value, &traceback);
+    PyErr_NormalizeException(&type, &value, &traceback);
+    std::fputs("--- PyO3 is resuming a panic after fetching a PanicException from Python. ---\n", stderr);
+    // Printing consumes the exception, so print a copy and restore the original afterwards.
+    Py_XINCREF(type);
+    Py_XINCREF(value);
+    Py_XINCREF(traceback);
+    PyErr_Restore(type, value, traceback);
+    PyErr_PrintEx(0);
+    PyErr_Restore(type, value, traceback);
+}
+
+}  // namespace vexhold::ffi

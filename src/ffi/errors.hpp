@@ -1,0 +1,62 @@
+#pragma once
+// How failures cross into the interpreter: the fault guard around every entry point, the panic exception for
+// broken invariants, and the small raise helpers the conversions share.
+#include <new>
+#include <string>
+#include <string_view>
+
+#include "python.hpp"
+#include "types/error.hpp"
+
+namespace vexhold::ffi {
+
+// The PanicException type: a BaseException subclass created once per process and not added to the module, so
+// that `except Exception` in host code does not swallow a broken invariant.
+PyObject* panic_exception_type();
+
+// Sets the current exception from a C++ exception that escaped an entry point. Called inside a catch block.
+void set_error_from_current_exception() noexcept;
+
+// Runs an entry point's body and turns every C++ exception into a set interpreter exception: own refusals
+// become ValueError, allocation failure MemoryError, anything else PanicException.
+template <class Body>
+PyObject* guard(Body&& body) noexcept {
+    try {
+        return body();
+    } catch (...) {
+        set_error_from_current_exception();
+        return nullptr;
+    }
+}
+
+// The same for slots that report failure as -1.
+template <class Body>
+int guard_status(Body&& body) noexcept {
+    try {
+        body();
+        return 0;
+    } catch (...) {
+        set_error_from_current_exception();
+        return -1;
+    }
+}
+
+[[noreturn]] void raise(PyObject* type, const std::string& message);
+
+// The qualified name of an object's type, as the host's error texts show it.
+std::string type_qualname(PyObject* type);
+
+// TypeError "'{}' object is not an instance of '{}'" ("'None' is not an instance of '{}'" for None).
+[[noreturn]] void raise_not_instance(PyObject* object, std::string_view expected);
+
+// Attaches the note "while processing '{name}'" to the exception being raised; a failure to attach is dropped.
+void add_processing_note(std::string_view name) noexcept;
+
+// True when the exception being raised is the module's PanicException.
+bool panic_is_pending() noexcept;
+
+// Writes the banner and the report of a PanicException raised by a host callback to stderr, leaving the
+// exception set so that it propagates out of the call that ran the callback.
+void report_resumed_panic() noexcept;
+
+}  // namespace vexhold::ffi

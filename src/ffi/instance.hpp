@@ -1,0 +1,111 @@
+#pragma once
+// Instances of the module's classes: the C++ object lives inside the interpreter object, beside a hold counter
+// that guards it against re-entrant use from host callbacks.
+#include <cstddef>
+#include <new>
+#include <string>
+#include <utility>
+
+#include "caster.hpp"
+
+namespace vexhold::ffi {
+
+// 0 when free, a positive count of shared holds, or `exclusive`. Every change happens with the interpreter
+// lock held, so a plain counter suffices; a conflict fails at once instead of waiting.
+using HoldCount = std::ptrdiff_t;
+inline constexpr HoldCount exclusive = -1;
+
+template <class T>
+struct Instance {
+    PyObject head;
+    HoldCount holds;
+    bool constructed;
+    alignas(T) unsigned char storage[sizeof(T)];
+
+    T& value() noexcept { return *std::launder(reinterpret_cast<T*>(storage)); }
+    static Instance* from(PyObject* object) noexcept { return reinterpret_cast<Instance*>(object); }
+};
+
+// The type object of each bound class, created once per process when the module first registers it.
+template <class T>
+struct ClassRegistry {
+    static inline PyTypeObject* type = nullptr;
+    static inline std::string name;
+};
+
+enum class Hold { shared, exclusive, deduce };
+
+class SharedHold {
+public:
+    explicit SharedHold(HoldCount& holds) : holds_(&holds) {
+        if (*holds_ == exclusive) raise(PyExc_RuntimeError, "Already mutably borrowed");
+        ++*holds_;
+    }
+    SharedHold(SharedHold&& other) noexcept : holds_(std::exchange(other.holds_, nullptr)) {}
+    SharedHold& operator=(SharedHold&&) = delete;
+    ~SharedHold() {
+        if (holds_ != nullptr) --*holds_;
+    }
+
+private:
+    HoldCount* holds_;
+};
+
+class ExclusiveHold {
+public:
+    explicit ExclusiveHold(HoldCount& holds) : holds_(&holds) {
+        if (*holds_ != 0) raise(PyExc_RuntimeError, "Already borrowed");
+        *holds_ = exclusive;
+    }
+    ExclusiveHold(const ExclusiveHold&) = delete;
+    ExclusiveHold& operator=(const ExclusiveHold&) = delete;
+    ~ExclusiveHold() { *holds_ = 0; }
+
+private:
+    HoldCount* holds_;
+};
+
+// An argument that is an instance of a bound class, held shared while the call reads it.
+template <class T>
+class Borrowed {
+public:
+    explicit Borrowed(PyObject* object)
+        : object_(Ref::borrow(object)), hold_(Instance<T>::from(object)->holds) {}
+    operator const T&() const noexcept { return Instance<T>::from(object_.get())->value(); }
+    const T& get() const noexcept { return *this; }
+
+private:
+    Ref object_;
+    SharedHold hold_;
+};
+
+// Creates a new instance of T's class around a C++ value built by `make` (no copy or move of T is needed).
+template <class T, class Make>
+PyObject* new_instance(Make&& make) {
+    PyTypeObject* type = ClassRegistry<T>::type;
+    if (type == nullptr) throw std::logic_error("class used before it was registered");
+    auto alloc = reinterpret_cast<allocfunc>(PyType_GetSlot(type, Py_tp_alloc));
+    Ref object = Ref::checked(alloc(type, 0));
+    auto* instance = Instance<T>::from(object.get());
+    instance->holds = 0;
+    new (instance->storage) T(make());
+    instance->constructed = true;
+    return object.release();
+}
+
+// The primary caster serves the module's own classes: an argument must be an instance of the class, and a
+// result becomes a new instance that owns the returned value.
+template <class T, class Enable>
+struct Caster {
+    static Borrowed<T> load(PyObject* object) {
+        PyTypeObject* type = ClassRegistry<T>::type;
+        if (type == nullptr || !PyObject_TypeCheck(object, type)) raise_not_instance(object, ClassRegistry<T>::name);
+        return Borrowed<T>(object);
+    }
+    template <class V>
+    static PyObject* cast(V&& value) {
+        return new_instance<T>([&]() -> T { return std::forward<V>(value); });
+    }
+};
+
+}  // namespace vexhold::ffi

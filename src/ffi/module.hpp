@@ -1,0 +1,165 @@
+#pragma once
+// What the module defines and how it is added to the module object: every subsystem's binding file declares
+// its functions and classes into one Definitions object; the registration table then adds them by name, in
+// its own fixed order.
+#include <deque>
+#include <functional>
+#include <initializer_list>
+#include <map>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "callable.hpp"
+
+namespace vexhold::ffi {
+
+// The storage behind one class's type specification. The interpreter keeps pointers into it (the type name,
+// the method and property tables), so it lives until the process ends.
+struct ClassSpec {
+    std::string name;
+    std::string qualified_name;
+    std::string doc;
+    unsigned int flags = Py_TPFLAGS_DEFAULT | Py_TPFLAGS_DISALLOW_INSTANTIATION;
+    int basic_size = 0;
+    std::deque<Signature> signatures;
+    std::deque<std::string> texts;
+    std::vector<PyMethodDef> methods;
+    std::vector<PyGetSetDef> properties;
+    std::vector<PyType_Slot> slots;
+    PyTypeObject** registry = nullptr;
+
+    const char* keep(std::string text) { return texts.emplace_back(std::move(text)).c_str(); }
+    PyObject* make_type(PyObject* module);
+};
+
+template <class T>
+void destroy_instance(PyObject* self) {
+    auto* instance = Instance<T>::from(self);
+    PyTypeObject* type = Py_TYPE(self);
+    if (instance->constructed) {
+        instance->value().~T();
+        instance->constructed = false;
+    }
+    auto free = reinterpret_cast<freefunc>(PyType_GetSlot(type, Py_tp_free));
+    free(self);
+    Py_DECREF(type);
+}
+
+// Declares one host-visible class: `Class<Scorer>& c = defs.add_class<Scorer>("RustCoherenceScorer", doc)`,
+// then `c.constructor<factory>(...)`, `c.method<&Scorer::review>("review", {arg("prompt"), ...}, doc)`.
+template <class T>
+class Class {
+public:
+    explicit Class(ClassSpec& spec) : spec_(spec) {
+        ClassRegistry<T>::name = spec.name;
+        spec.registry = &ClassRegistry<T>::type;
+        spec.basic_size = static_cast<int>(sizeof(Instance<T>));
+        spec.slots.push_back({Py_tp_dealloc, reinterpret_cast<void*>(&destroy_instance<T>)});
+    }
+
+    // The constructor is `Factory(args...)`, which returns the new T by value.
+    template <auto Factory>
+    Class& constructor(std::initializer_list<Arg> params) {
+        const Signature& signature = spec_.signatures.emplace_back(spec_.name, "__new__", params, Receiver::none, spec_.doc);
+        Bound<Factory, T>::attach(signature);
+        spec_.doc = signature.doc();
+        spec_.flags &= ~static_cast<unsigned int>(Py_TPFLAGS_DISALLOW_INSTANTIATION);
+        spec_.slots.push_back({Py_tp_new, reinterpret_cast<void*>(&call_constructor<T, Factory>)});
+        return *this;
+    }
+
+    template <auto Fn, Hold H = Hold::deduce>
+    Class& method(const char* name, std::initializer_list<Arg> params, const char* doc = "") {
+        const Signature& signature = spec_.signatures.emplace_back(spec_.name, name, params, Receiver::instance, doc);
+        Bound<Fn, T>::attach(signature);
+        add_method(signature, reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&call_method<T, Fn, H>)),
+                   0);
+        return *this;
+    }
+
+    template <auto Fn>
+    Class& static_method(const char* name, std::initializer_list<Arg> params, const char* doc = "") {
+        const Signature& signature = spec_.signatures.emplace_back(spec_.name, name, params, Receiver::none, doc);
+        Bound<Fn, T>::attach(signature);
+        add_method(signature, reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&call_function<Fn, T>)),
+                   METH_STATIC);
+        return *this;
+    }
+
+    // A read-only property: `Getter` is a data member pointer, a const member function or `(const T&) -> V`.
+    template <auto Getter>
+    Class& property(const char* name, const char* doc = "") {
+        spec_.properties.push_back({spec_.keep(name), &get_property<T, Getter>, nullptr, doc_or_null(doc), nullptr});
+        return *this;
+    }
+
+    // A property with a setter `(T&, V)`: the value is converted first, then the object is held exclusively.
+    template <auto Getter, auto Setter>
+    Class& property(const char* name, const char* doc = "") {
+        spec_.properties.push_back(
+            {spec_.keep(name), &get_property<T, Getter>, &set_property<T, Setter>, doc_or_null(doc), nullptr});
+        return *this;
+    }
+
+    template <auto Fn>
+    Class& repr() {
+        spec_.slots.push_back({Py_tp_repr, reinterpret_cast<void*>(&call_repr<T, Fn>)});
+        return *this;
+    }
+
+private:
+    void add_method(const Signature& signature, PyCFunction entry, int extra_flags) {
+        spec_.methods.push_back({signature.name().c_str(), entry, METH_FASTCALL | METH_KEYWORDS | extra_flags,
+                                 signature.doc().c_str()});
+    }
+    const char* doc_or_null(const char* doc) { return *doc == '\0' ? nullptr : spec_.keep(doc); }
+
+    ClassSpec& spec_;
+};
+
+class Definitions {
+public:
+    void value(const char* name, std::string text);
+
+    template <auto Fn>
+    void function(const char* name, std::initializer_list<Arg> params, const char* doc = "") {
+        const Signature& signature = signatures_.emplace_back("", name, params, Receiver::none, doc);
+        Bound<Fn, void>::attach(signature);
+        auto entry = reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&call_function<Fn, void>));
+        PyMethodDef& def = functions_.emplace_back(
+            PyMethodDef{signature.name().c_str(), entry, METH_FASTCALL | METH_KEYWORDS, signature.doc().c_str()});
+        declare(name, Entry{Entry::Kind::function, &def, nullptr, {}});
+    }
+
+    template <class T>
+    Class<T> add_class(const char* name, const char* doc = "") {
+        ClassSpec& spec = classes_.emplace_back();
+        spec.name = name;
+        spec.qualified_name = std::string("vexhold_kernel.") + name;
+        spec.doc = doc;
+        declare(name, Entry{Entry::Kind::type, nullptr, &spec, {}});
+        return Class<T>(spec);
+    }
+
+    // Adds every definition to `module` in `order`; each name must be defined exactly once.
+    void register_all(PyObject* module, std::span<const std::string_view> order) const;
+
+private:
+    struct Entry {
+        enum class Kind { value, function, type } kind;
+        PyMethodDef* function;
+        ClassSpec* type;
+        std::string text;
+    };
+    void declare(const char* name, Entry entry);
+    PyObject* make(const Entry& entry, PyObject* module) const;
+
+    std::deque<Signature> signatures_;
+    std::deque<PyMethodDef> functions_;
+    std::deque<ClassSpec> classes_;
+    std::map<std::string, Entry, std::less<>> entries_;
+};
+
+}  // namespace vexhold::ffi
