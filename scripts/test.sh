@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# From a fresh checkout: installs the system libraries, builds and installs the module with its test extras
+# into .venv, then runs the C++ tests of the proof internals and the Python test suite.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-system-deps.sh
+python3 -m venv .venv
+.venv/bin/python -m pip install -q --upgrade pip
+.venv/bin/python -m pip install -q ".[test]"
+PATH="$PWD/.venv/bin:$PATH"
+cmake -S . -B build/cpp-tests -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DVEXHOLD_BUILD_MODULE=OFF -DVEXHOLD_BUILD_CPP_TESTS=ON >/dev/null
+cmake --build build/cpp-tests -j2
+ctest --test-dir build/cpp-tests --output-on-failure
+python -m pytest -q "$@"
