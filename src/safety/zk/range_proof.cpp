@@ -273,8 +273,8 @@ ProvenRange prove_range(Transcript& transcript, std::uint64_t value, const Scala
         y_power *= y;
         two_power += two_power;
     }
-    const Scalar t0 = inner_product(l0, r0);
-    const Scalar t2 = inner_product(wit.s_L, r1);
+    Scalar t0 = inner_product(l0, r0);
+    Scalar t2 = inner_product(wit.s_L, r1);
     Scalar t1;
     for (std::size_t i = 0; i < n; ++i) t1 += (l0[i] + wit.s_L[i]) * (r0[i] + r1[i]);
     t1 = t1 - t0 - t2;
@@ -301,6 +301,7 @@ ProvenRange prove_range(Transcript& transcript, std::uint64_t value, const Scala
         wit.l[i] = l0[i] + wit.s_L[i] * x;
         wit.r[i] = r0[i] + r1[i] * x;
     }
+    for (Scalar* secret : {&t0, &t1, &t2}) secret->wipe();
     wipe(l0);
     wipe(r0);
     wipe(r1);

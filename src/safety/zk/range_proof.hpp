@@ -1,6 +1,6 @@
 #pragma once
 // Single-value Bulletproofs range proofs over ristretto255 with Merlin transcripts, in the byte format of the
-// reference Rust library, so that proofs interoperate in both directions.
+// reference Bulletproofs library, so that proofs interoperate in both directions.
 //
 // Wire layout (every element 32 bytes): A, S, T_1, T_2, t_x, t_x_blinding, e_blinding, then one (L, R) pair per
 // inner-product round in creation order, then a, b. Total 32 * (9 + 2 * lg bits): 480, 544, 608, 672 bytes.
