@@ -1,6 +1,5 @@
 // The module's entry point and its table of contents: every host-visible name, in the order the module adds
 // them. Host code and tests rely on this order (it is the order of __all__).
-#include <array>
 #include <string_view>
 
 #include "bindings.hpp"
@@ -8,7 +7,7 @@
 namespace vexhold::bindings {
 namespace {
 
-constexpr std::array<std::string_view, 2> registration_order{
+constexpr std::string_view registration_order[] = {
     "__version__",
     "VexholdConfig",
 };
