@@ -10,6 +10,8 @@ namespace {
 constexpr std::string_view registration_order[] = {
     "__version__",
     "VexholdConfig",
+    "rust_bulletproof_prove_threshold",
+    "rust_bulletproof_verify_threshold",
 };
 
 const ffi::Definitions& definitions() {
@@ -19,6 +21,7 @@ const ffi::Definitions& definitions() {
         auto* d = new ffi::Definitions;
         d->value("__version__", "0.1.3");
         define_config(*d);
+        define_zk(*d);
         return d;
     }();
     return *all;
