@@ -12,6 +12,25 @@ constexpr std::string_view registration_order[] = {
     "VexholdConfig",
     "rust_bulletproof_prove_threshold",
     "rust_bulletproof_verify_threshold",
+    "rust_trend_drop",
+    "rust_softmax",
+    "rust_probs_to_divergence",
+    "rust_probs_to_confidence",
+    "rust_aggregate_chunk_scores",
+    "rust_aggregate_chunk_scores_confidence_weighted",
+    "rust_coverage_from_divergences",
+    "rust_reduce_claim_attribution",
+    "rust_conformal_quantile",
+    "rust_ema_update",
+    "rust_beta_posterior_mean",
+    "rust_wilson_score_interval",
+    "rust_percentile_rank",
+    "rust_mean",
+    "rust_standard_normal_quantile",
+    "rust_sum_f64",
+    "rust_sum_i64",
+    "rust_product_f64",
+    "rust_confusion_counts_threshold",
 };
 
 const ffi::Definitions& definitions() {
@@ -22,6 +41,7 @@ const ffi::Definitions& definitions() {
         d->value("__version__", "0.1.3");
         define_config(*d);
         define_zk(*d);
+        define_stats(*d);
         return d;
     }();
     return *all;

@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <span>
 
 namespace vexhold::numeric {
@@ -31,6 +32,13 @@ inline double max(double a, double b) noexcept {
     if (std::isnan(b)) return a;
     if (a == b) return std::signbit(a) ? b : a;
     return a > b ? a : b;
+}
+
+// The NaN-ignoring maximum of a list, folded from -inf: an empty or all-NaN list gives -inf.
+inline double max_of(std::span<const double> values) noexcept {
+    double m = -std::numeric_limits<double>::infinity();
+    for (double v : values) m = max(m, v);
+    return m;
 }
 
 // Clamps into [lo, hi]; NaN stays NaN. Callers pass lo <= hi.

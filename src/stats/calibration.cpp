@@ -1,0 +1,106 @@
+#include "stats/calibration.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+
+#include "numeric/rules.hpp"
+#include "types/error.hpp"
+
+namespace vexhold::stats {
+namespace {
+
+// Acklam's published coefficients: a/b for the central region, c/d for the tails.
+constexpr std::array<double, 6> acklam_a{-3.969683028665376e+01, 2.209460984245205e+02, -2.759285104469687e+02,
+                                         1.383577518672690e+02,  -3.066479806614716e+01, 2.506628277459239e+00};
+constexpr std::array<double, 5> acklam_b{-5.447609879822406e+01, 1.615858368580409e+02, -1.556989798598866e+02,
+                                         6.680131188771972e+01,  -1.328068155288572e+01};
+constexpr std::array<double, 6> acklam_c{-7.784894002430293e-03, -3.223964580411365e-01, -2.400758277161838e+00,
+                                         -2.549732539343734e+00, 4.374664141464968e+00,  2.938163982698783e+00};
+constexpr std::array<double, 4> acklam_d{7.784695709041462e-03, 3.224671290700398e-01, 2.445134137142996e+00,
+                                         3.754408661907416e+00};
+constexpr double lower_region = 0.02425;
+constexpr double upper_region = 0.97575;
+
+// The tail formula at q = sqrt(-2 ln(tail probability)), for the lower tail.
+double lower_tail(double q) noexcept {
+    const auto& c = acklam_c;
+    const auto& d = acklam_d;
+    return (((((c[0] * q + c[1]) * q + c[2]) * q + c[3]) * q + c[4]) * q + c[5]) /
+           ((((d[0] * q + d[1]) * q + d[2]) * q + d[3]) * q + 1.0);
+}
+
+// The fixed two-sided 95 % quantile and its square (z * z in f64), kept bit for bit.
+constexpr double z_95 = 1.959963984540054;
+constexpr double z_95_squared = 3.8414588206941254;
+
+}  // namespace
+
+double conformal_quantile(std::vector<double> residuals, double coverage) {
+    if (!(coverage > 0.0 && coverage < 1.0)) throw InvalidArgument("coverage must be in (0, 1)");
+    if (residuals.empty()) throw InvalidArgument("residuals must be non-empty");
+    // -0.0 passes: it is not below 0.0.
+    if (!std::all_of(residuals.begin(), residuals.end(), [](double r) { return std::isfinite(r) && !(r < 0.0); })) {
+        throw InvalidArgument("residuals must be finite and non-negative");
+    }
+    const std::size_t n = residuals.size();
+    const double rank = std::ceil(coverage * static_cast<double>(n + 1));
+    const std::size_t k = std::min(static_cast<std::size_t>(rank) - 1, n - 1);
+    // Values with equal totalOrder keys have equal bits, so selecting the k-th element gives the same value
+    // as a full stable sort, in linear time.
+    std::nth_element(residuals.begin(), residuals.begin() + static_cast<std::ptrdiff_t>(k), residuals.end(),
+                     numeric::total_order_less);
+    return residuals[k];
+}
+
+double beta_posterior_mean(double alpha_prior, double beta_prior, std::uint64_t successes, std::uint64_t pulls) {
+    if (!(std::isfinite(alpha_prior) && alpha_prior > 0.0)) throw InvalidArgument("alpha_prior must be finite and > 0");
+    if (!(std::isfinite(beta_prior) && beta_prior > 0.0)) throw InvalidArgument("beta_prior must be finite and > 0");
+    if (successes > pulls) throw InvalidArgument("successes cannot exceed pulls");
+    const double alpha = alpha_prior + static_cast<double>(successes);
+    const double beta = beta_prior + static_cast<double>(pulls - successes);
+    return alpha / (alpha + beta);
+}
+
+std::pair<double, double> wilson_score_interval(double p_hat, std::uint64_t n, double confidence) {
+    if (!(std::isfinite(p_hat) && p_hat >= 0.0 && p_hat <= 1.0)) {
+        throw InvalidArgument("p_hat must be finite and in [0, 1]");
+    }
+    if (!(confidence > 0.0 && confidence < 1.0)) throw InvalidArgument("confidence must be in (0, 1)");
+    if (n == 0) return {0.0, 0.0};
+    double z = z_95;
+    double z2 = z_95_squared;
+    if (confidence != 0.95) {
+        // The upper quantile of the two-sided level, taken from the small tail probability for accuracy.
+        z = -normal_quantile_refined((1.0 - confidence) * 0.5);
+        z2 = z * z;
+    }
+    const double count = static_cast<double>(n);
+    const double denom = z2 / count + 1.0;
+    const double centre = (p_hat + z2 / (count + count)) / denom;
+    const double half = std::sqrt(p_hat * (1.0 - p_hat) / count + z2 / (count * 4.0 * count)) * z / denom;
+    return {numeric::max(centre - half, 0.0), numeric::min(centre + half, 1.0)};
+}
+
+double standard_normal_quantile(double p) {
+    if (!(std::isfinite(p) && p > 0.0 && p < 1.0)) throw InvalidArgument("p must be finite and in (0, 1)");
+    if (p < lower_region) return lower_tail(std::sqrt(-2.0 * std::log(p)));
+    if (p > upper_region) return -lower_tail(std::sqrt(-2.0 * std::log(1.0 - p)));
+    const auto& a = acklam_a;
+    const auto& b = acklam_b;
+    const double q = p - 0.5;
+    const double r = q * q;
+    return q * (((((a[0] * r + a[1]) * r + a[2]) * r + a[3]) * r + a[4]) * r + a[5]) /
+           (((((b[0] * r + b[1]) * r + b[2]) * r + b[3]) * r + b[4]) * r + 1.0);
+}
+
+double normal_quantile_refined(double p) {
+    const double x = standard_normal_quantile(p);
+    // Halley step on Phi(x) - p, with Phi(x) = erfc(-x / sqrt 2) / 2 to keep the lower tail accurate.
+    const double e = 0.5 * std::erfc(-x / std::numbers::sqrt2) - p;
+    const double u = e * std::sqrt(2.0 * std::numbers::pi) * std::exp(x * x / 2.0);
+    return x - u / (1.0 + x * u / 2.0);
+}
+
+}  // namespace vexhold::stats
