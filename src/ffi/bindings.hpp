@@ -7,5 +7,6 @@ namespace vexhold::bindings {
 void define_config(ffi::Definitions& definitions);
 void define_zk(ffi::Definitions& definitions);
 void define_stats(ffi::Definitions& definitions);
+void define_safety(ffi::Definitions& definitions);
 
 }  // namespace vexhold::bindings

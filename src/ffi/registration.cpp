@@ -31,6 +31,16 @@ constexpr std::string_view registration_order[] = {
     "rust_sum_i64",
     "rust_product_f64",
     "rust_confusion_counts_threshold",
+    "rust_aabb_contains",
+    "rust_sphere_contains",
+    "rust_sphere_intersects_sphere",
+    "rust_sphere_intersects_aabb",
+    "rust_two_link_ik",
+    "rust_merkle_root",
+    "rust_merkle_auth_path",
+    "rust_merkle_walk_path",
+    "rust_derive_challenge_indices",
+    "rust_verify_reality_anchor_mac",
 };
 
 const ffi::Definitions& definitions() {
@@ -42,6 +52,7 @@ const ffi::Definitions& definitions() {
         define_config(*d);
         define_zk(*d);
         define_stats(*d);
+        define_safety(*d);
         return d;
     }();
     return *all;
