@@ -10,6 +10,12 @@ namespace {
 constexpr std::string_view registration_order[] = {
     "__version__",
     "VexholdConfig",
+    "CoherenceScore",
+    "StreamSession",
+    "RustSafetyKernel",
+    "RustStreamingKernel",
+    "RustCoherenceScorer",
+    "RustUPDEStepper",
     "rust_bulletproof_prove_threshold",
     "rust_bulletproof_verify_threshold",
     "rust_trend_drop",
@@ -50,8 +56,10 @@ const ffi::Definitions& definitions() {
         auto* d = new ffi::Definitions;
         d->value("__version__", "0.1.3");
         define_config(*d);
+        define_scoring(*d);
         define_zk(*d);
         define_stats(*d);
+        define_physics(*d);
         define_safety(*d);
         return d;
     }();

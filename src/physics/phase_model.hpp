@@ -1,0 +1,76 @@
+#pragma once
+// The fixed data and small rules shared by the phase engines and the geometry engine: the layer count, the
+// default natural frequencies and coupling matrix, the generator, the order parameter and the phase wrap.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace vexhold::physics {
+
+inline constexpr std::size_t N_LAYERS = 16;
+inline constexpr double TWO_PI = 6.283185307179586;
+inline constexpr double PI = 3.141592653589793;
+
+// Natural angular frequencies of the 16 layers, in layer order.
+inline constexpr std::array<double, N_LAYERS> DEFAULT_OMEGA = {
+    1.329, 251.327, 0.628, 31.416, 6.283, 49.199, 3.142, 0.105,
+    1.571, 0.942,   0.209, 0.042,  0.013, 0.006,  0.003, 0.991,
+};
+
+using CouplingMatrix = std::array<double, N_LAYERS * N_LAYERS>;
+
+// The default 16 x 16 coupling matrix, row-major: exponential decay with layer distance, six fixed
+// near-neighbour pairs, symmetric with a zero diagonal.
+CouplingMatrix build_knm_matrix();
+
+// Marsaglia's xorshift with shifts 13, 7, 17. A zero state would stay zero forever, so seed 0 is replaced.
+class XorShift64 {
+public:
+    static constexpr std::uint64_t FALLBACK_STATE = 0xdeadbeefcafebabeULL;
+
+    explicit XorShift64(std::uint64_t seed) noexcept : state_(seed == 0 ? FALLBACK_STATE : seed) {}
+
+    std::uint64_t next_u64() noexcept {
+        std::uint64_t x = state_;
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        state_ = x;
+        return x;
+    }
+
+    // The top 53 bits as a fraction in [0, 1).
+    double next_f64() noexcept { return static_cast<double>(next_u64() >> 11) * 0x1p-53; }
+
+    // Box-Muller, cosine branch only; both uniforms are always consumed, the log one first.
+    double next_gaussian() noexcept;
+
+    std::uint64_t state() const noexcept { return state_; }
+
+private:
+    std::uint64_t state_;
+};
+
+// Nanoseconds since the Unix epoch on the real-time clock, low 64 bits; 0 before the epoch.
+std::uint64_t wall_clock_seed() noexcept;
+
+// Kuramoto order parameter R = |mean of e^(i theta)|, capped at 1; 0 for an empty vector.
+double order_parameter(std::span<const double> theta) noexcept;
+
+// The phase in [0, 2pi): fmod keeps the sign of x, so a negative remainder is moved up by one turn.
+double wrap_phase(double x) noexcept;
+
+struct UPDEState {
+    std::vector<double> theta;
+    std::vector<double> dtheta_dt;
+    double t = 0.0;
+    double r_global = 0.0;
+    std::uint64_t step_count = 0;
+
+    // Takes the phases as they are, without checking them.
+    static UPDEState create(std::vector<double> theta);
+};
+
+}  // namespace vexhold::physics
