@@ -117,7 +117,8 @@ ChunkAggregate aggregate_chunk_scores_confidence_weighted(std::span<const double
     std::vector<double> per_hypothesis = neutral_scores(n_hyp);
     double total_weight = -0.0;
     double weighted_sum = -0.0;
-    for (std::uint64_t h = 0; h < n_hyp; ++h) {
+    const std::uint64_t filled = std::min<std::uint64_t>(n_hyp, limit);
+    for (std::uint64_t h = 0; h < filled; ++h) {
         ColumnReduction scores;
         ColumnReduction confidences;
         for_each_in_column(limit, n_prem, n_hyp, h, [&](std::uint64_t pos) {
@@ -128,6 +129,13 @@ ChunkAggregate aggregate_chunk_scores_confidence_weighted(std::span<const double
         per_hypothesis[h] = scores.result(inner);
         total_weight += weight;
         weighted_sum += per_hypothesis[h] * weight;
+    }
+    // Every later column is empty: it adds a weight of +0.0 and a weighted score of 0.5 * +0.0 to the sums.
+    // Adding +0.0 a second time changes nothing, so one addition stands for all of them and huge counts over a
+    // short list cost only what the list holds.
+    if (filled < n_hyp) {
+        total_weight += 0.0;
+        weighted_sum += NEUTRAL_SCORE * 0.0;
     }
     // Below this total the weights carry no information (all zero, cancelling or NaN): fall back to the mean.
     const double overall = total_weight > 1e-9 ? weighted_sum / total_weight : mean_of(per_hypothesis);

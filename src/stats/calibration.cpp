@@ -72,8 +72,7 @@ std::pair<double, double> wilson_score_interval(double p_hat, std::uint64_t n, d
     double z = z_95;
     double z2 = z_95_squared;
     if (confidence != 0.95) {
-        // The upper quantile of the two-sided level, taken from the small tail probability for accuracy.
-        z = -normal_quantile_refined((1.0 - confidence) * 0.5);
+        z = two_sided_normal_quantile(confidence);
         z2 = z * z;
     }
     const double count = static_cast<double>(n);
@@ -95,12 +94,18 @@ double standard_normal_quantile(double p) {
            (((((b[0] * r + b[1]) * r + b[2]) * r + b[3]) * r + b[4]) * r + 1.0);
 }
 
-double normal_quantile_refined(double p) {
-    const double x = standard_normal_quantile(p);
-    // Halley step on Phi(x) - p, with Phi(x) = erfc(-x / sqrt 2) / 2 to keep the lower tail accurate.
-    const double e = 0.5 * std::erfc(-x / std::numbers::sqrt2) - p;
-    const double u = e * std::sqrt(2.0 * std::numbers::pi) * std::exp(x * x / 2.0);
-    return x - u / (1.0 + x * u / 2.0);
+double two_sided_normal_quantile(double confidence) {
+    // Start from the approximation at the upper tail probability (1 - confidence) / 2, then take one Halley
+    // step on erf(z / sqrt 2) - confidence. Below 0.5 that difference is formed with erf, above it as
+    // (1 - confidence) - erfc(z / sqrt 2), where 1 - confidence is exact: each form keeps full relative
+    // accuracy where the other would cancel, so z is good to double precision for small and near-1 levels.
+    const double tail = 1.0 - confidence;
+    const double z = -standard_normal_quantile(tail * 0.5);
+    const double t = z / std::numbers::sqrt2;
+    const double error = confidence < 0.5 ? std::erf(t) - confidence : tail - std::erfc(t);
+    // The derivative of erf(z / sqrt 2) is 2 phi(z); the second derivative is -z times the first.
+    const double u = error / (std::sqrt(2.0 / std::numbers::pi) * std::exp(-0.5 * z * z));
+    return z - u / (1.0 + 0.5 * z * u);
 }
 
 }  // namespace vexhold::stats

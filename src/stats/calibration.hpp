@@ -19,7 +19,8 @@ std::pair<double, double> wilson_score_interval(double p_hat, std::uint64_t n, d
 // below 1.15e-9), without refinement; p must lie in (0, 1).
 double standard_normal_quantile(double p);
 
-// The same quantile refined by one Halley step against erfc, accurate to double precision.
-double normal_quantile_refined(double p);
+// The z with P(|Z| <= z) = confidence for a standard normal Z, accurate to double precision; confidence must
+// lie in (0, 1).
+double two_sided_normal_quantile(double confidence);
 
 }  // namespace vexhold::stats
