@@ -93,6 +93,28 @@ BytesOnly Caster<BytesOnly>::load(PyObject* object) {
     return {{reinterpret_cast<const std::uint8_t*>(data), static_cast<std::size_t>(size)}};
 }
 
+ByteStringViews Caster<std::span<const ByteStringViews::View>>::load(PyObject* object) {
+    ByteStringViews list;
+    const std::size_t hint = detail::check_sequence(object);
+    list.holds_.reserve(hint);
+    list.views_.reserve(hint);
+    Ref iterator = Ref::checked(PyObject_GetIter(object));
+    while (Ref item = Ref::steal(PyIter_Next(iterator.get()))) {
+        if (PyBytes_Check(item.get())) {
+            char* data = nullptr;
+            Py_ssize_t size = 0;
+            if (PyBytes_AsStringAndSize(item.get(), &data, &size) != 0) throw PythonError{};
+            list.views_.emplace_back(reinterpret_cast<const std::uint8_t*>(data), static_cast<std::size_t>(size));
+            list.holds_.push_back(std::move(item));
+        } else {
+            ByteString& copy = list.copies_.emplace_back(Caster<ByteString>::load(item.get()));
+            list.views_.emplace_back(copy.data(), copy.size());
+        }
+    }
+    if (PyErr_Occurred()) throw PythonError{};
+    return list;
+}
+
 namespace detail {
 
 std::size_t check_sequence(PyObject* object) {

@@ -115,6 +115,27 @@ struct Caster<BytesOnly> {
     static BytesOnly load(PyObject* object);
 };
 
+// A list of byte strings read in place for the call: `bytes` items are viewed where they lie, each kept alive
+// by a reference; any other item (bytearray, a sequence of ints) is converted into a private copy. A long list
+// of digests then costs no allocation per item.
+class ByteStringViews {
+public:
+    using View = std::span<const std::uint8_t>;
+    operator std::span<const View>() const noexcept { return views_; }
+
+private:
+    friend struct Caster<std::span<const View>>;
+    std::vector<Ref> holds_;
+    // Moving a vector keeps its buffer, so views into copies stay valid as this list grows.
+    std::vector<ByteString> copies_;
+    std::vector<View> views_;
+};
+
+template <>
+struct Caster<std::span<const ByteStringViews::View>> {
+    static ByteStringViews load(PyObject* object);
+};
+
 // ---- any object ----------------------------------------------------------------------------------------
 
 // A host object taken as it is (a callable stored for later, a result built by hand).

@@ -11,16 +11,16 @@ namespace {
 
 constexpr std::uint8_t node_prefix[] = {0x01};
 
-void require_leaves(std::span<const Bytes> leaves) {
+void require_leaves(std::span<const ByteSpan> leaves) {
     if (leaves.empty()) throw InvalidArgument("leaves must be non-empty");
 }
 
 // Level 0 holds leaves of any length; every level above holds 32-byte digests.
-std::vector<Digest> hash_leaf_level(std::span<const Bytes> leaves) {
+std::vector<Digest> hash_leaf_level(std::span<const ByteSpan> leaves) {
     std::vector<Digest> next((leaves.size() + 1) / 2);
     for (std::size_t k = 0; k < next.size(); ++k) {
-        const Bytes& left = leaves[2 * k];
-        const Bytes& right = 2 * k + 1 < leaves.size() ? leaves[2 * k + 1] : left;
+        ByteSpan left = leaves[2 * k];
+        ByteSpan right = 2 * k + 1 < leaves.size() ? leaves[2 * k + 1] : left;
         next[k] = hash_node(left, right);
     }
     return next;
@@ -53,15 +53,15 @@ Digest hash_node(ByteSpan left, ByteSpan right) noexcept {
     return Sha256::of({ByteSpan(node_prefix), left, right});
 }
 
-Bytes merkle_root(std::span<const Bytes> leaves) {
+Bytes merkle_root(std::span<const ByteSpan> leaves) {
     require_leaves(leaves);
-    if (leaves.size() == 1) return leaves[0];
+    if (leaves.size() == 1) return to_bytes(leaves[0]);
     std::vector<Digest> level = hash_leaf_level(leaves);
     while (level.size() > 1) hash_digest_level(level);
     return to_bytes(level[0]);
 }
 
-std::vector<Bytes> merkle_auth_path(std::span<const Bytes> leaves, std::uint64_t index) {
+std::vector<Bytes> merkle_auth_path(std::span<const ByteSpan> leaves, std::uint64_t index) {
     require_leaves(leaves);
     if (index >= leaves.size()) {
         throw InvalidArgument("index " + std::to_string(index) + " out of range (n=" +
@@ -84,10 +84,10 @@ std::vector<Bytes> merkle_auth_path(std::span<const Bytes> leaves, std::uint64_t
     return path;
 }
 
-Bytes merkle_walk_path(ByteSpan leaf, std::uint64_t index, std::span<const Bytes> siblings) {
+Bytes merkle_walk_path(ByteSpan leaf, std::uint64_t index, std::span<const ByteSpan> siblings) {
     if (siblings.empty()) return to_bytes(leaf);
     Digest node = (index & 1) ? hash_node(siblings[0], leaf) : hash_node(leaf, siblings[0]);
-    for (const Bytes& sibling : siblings.subspan(1)) {
+    for (ByteSpan sibling : siblings.subspan(1)) {
         index >>= 1;
         node = (index & 1) ? hash_node(sibling, node) : hash_node(node, sibling);
     }

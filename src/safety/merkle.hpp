@@ -13,12 +13,12 @@ namespace vexhold::safety {
 Digest hash_node(ByteSpan left, ByteSpan right) noexcept;
 
 // The root of a non-empty leaf list; one leaf is its own root, returned unchanged.
-Bytes merkle_root(std::span<const Bytes> leaves);
+Bytes merkle_root(std::span<const ByteSpan> leaves);
 
 // The siblings that lead from leaves[index] to the root, the lowest first; the root itself is not included.
-std::vector<Bytes> merkle_auth_path(std::span<const Bytes> leaves, std::uint64_t index);
+std::vector<Bytes> merkle_auth_path(std::span<const ByteSpan> leaves, std::uint64_t index);
 
 // The root reached by walking `leaf` up through `siblings`; bits of `index` beyond the path are ignored.
-Bytes merkle_walk_path(ByteSpan leaf, std::uint64_t index, std::span<const Bytes> siblings);
+Bytes merkle_walk_path(ByteSpan leaf, std::uint64_t index, std::span<const ByteSpan> siblings);
 
 }  // namespace vexhold::safety
