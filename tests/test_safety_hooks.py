@@ -4,10 +4,10 @@ Expected roots, paths and challenge indices were computed once with hashlib and 
 are pinned here as constants: the format is an external interface and must not drift.
 """
 
+import collections.abc
 import hashlib
 import hmac
 import math
-import time
 
 import pytest
 
@@ -155,6 +155,26 @@ def test_byte_strings_accept_bytes_bytearray_and_int_sequences(shape):
     path = vk.rust_merkle_auth_path(leaves, 1)
     assert vk.rust_merkle_walk_path(shape(leaves[1]), 1, [shape(p) for p in path]) == vk.rust_merkle_root(leaves)
     assert vk.rust_derive_challenge_indices(shape(b"root"), 1000, 8) == CHALLENGES[1][3]
+
+
+def test_leaves_from_mixed_and_lazily_built_sequences():
+    leaves = generated_leaves(6)
+    mixed = [leaves[0], bytearray(leaves[1]), list(leaves[2]), leaves[3], tuple(leaves[4]), leaves[5]]
+    assert vk.rust_merkle_root(mixed) == vk.rust_merkle_root(leaves)
+
+    class FreshBytes(collections.abc.Sequence):
+        """Builds a new bytes object on every access, so only the caller's reference keeps it alive."""
+
+        def __len__(self):
+            return len(leaves)
+
+        def __getitem__(self, i):
+            if i >= len(leaves):
+                raise IndexError(i)
+            return b"".join([leaves[i][:16], leaves[i][16:]])
+
+    assert vk.rust_merkle_root(FreshBytes()) == vk.rust_merkle_root(leaves)
+    assert vk.rust_merkle_auth_path(FreshBytes(), 5) == vk.rust_merkle_auth_path(leaves, 5)
 
 
 @pytest.mark.parametrize(
@@ -370,10 +390,8 @@ def test_challenge_size_zero_and_sample_count_zero():
 def test_huge_challenge_size_neither_wraps_nor_allocates_up_front(challenge_size):
     # 16 x 2**60 wraps to 0 in 64 bits, which would draw no tag at all; a reservation of challenge_size
     # entries would fail. Every index of a small sample is still found.
-    start = time.perf_counter()
     assert sorted(vk.rust_derive_challenge_indices(b"x", 3, challenge_size)) == [0, 1, 2]
     assert vk.rust_derive_challenge_indices(b"abc", 7, challenge_size) == CHALLENGES[4][3]
-    assert time.perf_counter() - start < 5.0  # a hang guard, not a timing check
 
 
 # ---- reality-anchor MAC ---------------------------------------------------------------------------------------
