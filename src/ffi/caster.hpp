@@ -162,11 +162,25 @@ namespace detail {
 std::size_t check_sequence(PyObject* object);
 void check_tuple(PyObject* object, std::size_t expected);
 
-// Iterates a sequence once, converting each element by its own caster into a private copy.
+// Iterates a sequence once, converting each element by its own caster into a private copy. Lists and tuples
+// are read by index, which is several times faster than the iterator protocol; a list is re-measured on every
+// step because an element's conversion may run host code that shrinks it.
 template <class E>
 std::vector<E> load_sequence(PyObject* object) {
     std::vector<E> out;
     out.reserve(check_sequence(object));
+    if (PyList_CheckExact(object)) {
+        for (Py_ssize_t i = 0; i < PyList_Size(object); ++i) {
+            Ref item = Ref::borrow(PyList_GetItem(object, i));
+            out.push_back(Caster<E>::load(item.get()));
+        }
+        return out;
+    }
+    if (PyTuple_CheckExact(object)) {
+        const Py_ssize_t size = PyTuple_Size(object);
+        for (Py_ssize_t i = 0; i < size; ++i) out.push_back(Caster<E>::load(PyTuple_GetItem(object, i)));
+        return out;
+    }
     Ref iterator = Ref::checked(PyObject_GetIter(object));
     while (Ref item = Ref::steal(PyIter_Next(iterator.get()))) {
         out.push_back(Caster<E>::load(item.get()));
@@ -174,38 +188,35 @@ std::vector<E> load_sequence(PyObject* object) {
     if (PyErr_Occurred()) throw PythonError{};
     return out;
 }
+
+// A new list holding each value of `values`, converted by its own caster (moved out when `values` is an rvalue).
+template <class Values>
+PyObject* cast_list(Values&& values) {
+    Ref list = Ref::checked(PyList_New(static_cast<Py_ssize_t>(values.size())));
+    Py_ssize_t index = 0;
+    for (auto&& value : values) {
+        if constexpr (std::is_rvalue_reference_v<Values&&>) {
+            PyList_SetItem(list.get(), index++, to_python(std::move(value)));
+        } else {
+            PyList_SetItem(list.get(), index++, to_python(value));
+        }
+    }
+    return list.release();
+}
 }  // namespace detail
 
 template <class E>
 struct Caster<std::vector<E>> {
     static std::vector<E> load(PyObject* object) { return detail::load_sequence<E>(object); }
-    static PyObject* cast(const std::vector<E>& values) {
-        Ref list = Ref::checked(PyList_New(static_cast<Py_ssize_t>(values.size())));
-        for (std::size_t i = 0; i < values.size(); ++i) {
-            PyList_SetItem(list.get(), static_cast<Py_ssize_t>(i), to_python(values[i]));
-        }
-        return list.release();
-    }
-    static PyObject* cast(std::vector<E>&& values) {
-        Ref list = Ref::checked(PyList_New(static_cast<Py_ssize_t>(values.size())));
-        for (std::size_t i = 0; i < values.size(); ++i) {
-            PyList_SetItem(list.get(), static_cast<Py_ssize_t>(i), to_python(std::move(values[i])));
-        }
-        return list.release();
-    }
+    static PyObject* cast(const std::vector<E>& values) { return detail::cast_list(values); }
+    static PyObject* cast(std::vector<E>&& values) { return detail::cast_list(std::move(values)); }
 };
 
 // A read-only span parameter is loaded into a private vector that lives for the call.
 template <class E>
 struct Caster<std::span<const E>> {
     static std::vector<E> load(PyObject* object) { return Caster<std::vector<E>>::load(object); }
-    static PyObject* cast(std::span<const E> values) {
-        Ref list = Ref::checked(PyList_New(static_cast<Py_ssize_t>(values.size())));
-        for (std::size_t i = 0; i < values.size(); ++i) {
-            PyList_SetItem(list.get(), static_cast<Py_ssize_t>(i), to_python(values[i]));
-        }
-        return list.release();
-    }
+    static PyObject* cast(std::span<const E> values) { return detail::cast_list(values); }
 };
 
 template <class E>
