@@ -8,6 +8,7 @@ import numpy as np
 import pytest
 
 import vexhold_kernel as vk
+from support import panic_type
 
 
 def raised(call):
@@ -248,3 +249,15 @@ class TestResults:
         caught = raised(lambda: vk.VexholdConfig(window_size=0))
         assert type(caught) is ValueError
         assert caught.args == ("config error: window_size must be >= 1, got 0",)
+
+
+class TestFaults:
+    def test_panic_exception_is_a_base_exception_created_once(self):
+        panic = panic_type()
+        assert issubclass(panic, BaseException) and not issubclass(panic, Exception)
+        assert f"{panic.__module__}.{panic.__qualname__}" == "pyo3_runtime.PanicException"
+        with pytest.raises(panic) as caught:
+            vk.rust_sphere_intersects_aabb((0.0, 0.0, 0.0), 1.0, (0.0, 0.0, 0.0), (math.nan, 1.0, 1.0))
+        assert type(caught.value) is panic
+        assert len(caught.value.args) == 1 and caught.value.args[0]
+
