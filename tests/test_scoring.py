@@ -12,17 +12,12 @@ INF = float("inf")
 SKY_PROMPT = "What color is the sky?"
 
 
-def panic_type():
-    """The binding layer's fault exception is not exported; a refused malformed box raises it."""
-    try:
-        vk.rust_sphere_intersects_aabb((0.0, 0.0, 0.0), 1.0, (1.0, 0.0, 0.0), (0.0, 1.0, 1.0))
-    except BaseException as error:  # noqa: BLE001 - the type is what is being found
-        return type(error)
-    raise AssertionError("an inverted box was accepted")
+@pytest.fixture
+def raise_panic(panic_exception):
+    def callback(*_args):
+        raise panic_exception("callback fault")
 
-
-def raise_panic(*_args):
-    raise panic_type()("callback fault")
+    return callback
 
 
 def logical(premise, hypothesis):
@@ -283,10 +278,9 @@ def test_each_review_calls_nli_then_knowledge_once_with_positional_texts():
 
 
 @pytest.mark.parametrize("which", ["nli_callback", "knowledge_callback"])
-def test_panic_in_a_scorer_callback_surfaces_after_a_report(which, capfd):
-    panic = panic_type()
+def test_panic_in_a_scorer_callback_surfaces_after_a_report(which, capfd, panic_exception, raise_panic):
     scorer = vk.RustCoherenceScorer(**{which: raise_panic})
-    with pytest.raises(panic, match="callback fault"):
+    with pytest.raises(panic_exception, match="callback fault"):
         scorer.review(SKY_PROMPT, "The sky is blue")
     err = capfd.readouterr().err
     assert "--- PyO3 is resuming a panic after fetching a PanicException from Python. ---" in err
@@ -381,7 +375,7 @@ def test_safety_kernel_limits(hard_limit, score, expected):
     assert vk.RustSafetyKernel(hard_limit).stream_output(["a", "b"], lambda t: score) == expected
 
 
-def test_safety_kernel_failing_callbacks_score_zero(capfd):
+def test_safety_kernel_failing_callbacks_score_zero(capfd, raise_panic):
     kernel = vk.RustSafetyKernel()
     assert kernel.stream_output(["a"], lambda t: 1 / 0) == "[KERNEL INTERRUPT: COHERENCE LIMIT EXCEEDED]"
     assert kernel.stream_output(["a"], None) == "[KERNEL INTERRUPT: COHERENCE LIMIT EXCEEDED]"

@@ -28,15 +28,6 @@ def run(scores, config=None, kernel=None):
     return kernel.stream_tokens(tokens(len(scores)), by_token(scores))
 
 
-def panic_type():
-    """The binding layer's fault exception is not exported; a refused malformed box raises it."""
-    try:
-        vk.rust_sphere_intersects_aabb((0.0, 0.0, 0.0), 1.0, (1.0, 0.0, 0.0), (0.0, 1.0, 1.0))
-    except BaseException as error:  # noqa: BLE001 - the type is what is being found
-        return type(error)
-    raise AssertionError("an inverted box was accepted")
-
-
 # ---- halts -------------------------------------------------------------------------------------------------
 
 
@@ -115,11 +106,9 @@ def test_unusable_scores_count_as_zero(result):
     assert session.halt_reason == "hard_limit (0.0000 < 0.5)" and not kernel.is_active
 
 
-def test_panic_in_the_callback_scores_zero_after_a_report(capfd):
-    panic = panic_type()
-
+def test_panic_in_the_callback_scores_zero_after_a_report(capfd, panic_exception):
     def callback(token):
-        raise panic("token fault")
+        raise panic_exception("token fault")
 
     session = vk.RustStreamingKernel().stream_tokens(["a"], callback)
     assert session.coherence_history == [0.0] and session.halt_reason == "hard_limit (0.0000 < 0.5)"
