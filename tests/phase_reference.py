@@ -41,3 +41,27 @@ def angular_gap(a, b):
     """Largest distance between two phase vectors on the circle (0 and 2pi are the same point)."""
     d = np.mod(np.asarray(a) - np.asarray(b) + math.pi, TWO_PI) - math.pi
     return float(np.max(np.abs(d)))
+
+
+def sec_terms(theta, theta_prev=None, dt=0.01, lambda_omega=0.1, lambda_entropy=0.01, knm=None):
+    """(v_coupling, v_frequency, v_entropy) of the SEC functional."""
+    k = coupling_matrix() if knm is None else np.asarray(knm, dtype=float).reshape(16, 16)
+    theta = np.asarray(theta, dtype=float)
+    dt_eff = max(dt, 1e-12) if not math.isnan(dt) else 1e-12
+    m = min(theta.size, 16)
+    head = theta[:m]
+    coupling = float((k[:m, :m] * (1.0 - np.cos(head[:, None] - head[None, :]))).sum())
+    frequency = 0.0
+    if theta_prev is not None:
+        prev = np.asarray(theta_prev, dtype=float)
+        m2 = min(theta.size, prev.size, 16)
+        frequency = lambda_omega * float((((theta[:m2] - prev[:m2]) / dt_eff - OMEGA[:m2]) ** 2).sum())
+    entropy = 0.0
+    if theta.size:
+        bins = max(theta.size, 16)
+        phi = np.arange(bins) / bins * TWO_PI
+        p = np.exp(2.0 * np.cos(phi[:, None] - theta[None, :])).sum(axis=1)
+        p = p / p.sum()
+        p = p[p > 1e-12]
+        entropy = lambda_entropy * max(math.log(bins) + float((p * np.log(p)).sum()), 0.0)
+    return coupling, frequency, entropy
