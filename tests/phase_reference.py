@@ -65,3 +65,21 @@ def sec_terms(theta, theta_prev=None, dt=0.01, lambda_omega=0.1, lambda_entropy=
         p = p[p > 1e-12]
         entropy = lambda_entropy * max(math.log(bins) + float((p * np.log(p)).sum()), 0.0)
     return coupling, frequency, entropy
+
+
+def tcbo_p_h1(frames, n=16, beta=8.0, window=50):
+    """p_h1 from the newest window + 2 frames: delay-embedded joint cloud, spread of centroid distances."""
+    need = window + 2
+    recent = frames[-need:]
+    series = np.zeros((n, need))
+    for t, frame in enumerate(recent):
+        m = min(n, len(frame))
+        series[:m, t] = frame[:m]
+    # point p, oscillator k, coordinates (s[p+2], s[p+1], s[p])
+    points = np.array([[series[k, p + 2 - d] for k in range(n) for d in range(3)] for p in range(window)])
+    radii = np.sqrt(((points - points.mean(axis=0)) ** 2).sum(axis=1))
+    sigma = radii.std()
+    proxy = 0.85 * sigma - 0.15 * sigma if sigma > 1e-12 else 0.0
+    persistence = proxy if proxy > 0.05 else 0.0
+    z = min(max(-beta * persistence, -500.0), 500.0)
+    return 1.0 / (math.exp(z) + 1.0)
