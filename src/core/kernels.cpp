@@ -39,6 +39,10 @@ using numeric::format_float;
 StreamSession StreamingKernel::stream_tokens(std::span<const std::string> tokens, const TokenScore& score) const {
     const Clock::time_point start = Clock::now();
     StreamSession session;
+    // At most one slot per token: the window is a view of the history, never a buffer of window_size.
+    session.tokens.reserve(tokens.size());
+    session.events.reserve(tokens.size());
+    session.coherence_history.reserve(tokens.size());
     std::vector<double>& history = session.coherence_history;
     for (std::size_t i = 0; i < tokens.size(); ++i) {
         if (!active_.load()) {
@@ -50,8 +54,7 @@ StreamSession StreamingKernel::stream_tokens(std::span<const std::string> tokens
         double seconds = seconds_since(start);
         session.tokens.push_back(token);
         history.push_back(value);
-        // The sliding window is the last window_size recorded scores: a view of the history, so a huge
-        // window_size costs nothing beyond the tokens the run actually sees.
+        // The sliding window is the last window_size recorded scores; a huge window_size simply never fills.
         std::size_t n = history.size();
         std::size_t window = static_cast<std::size_t>(std::min<std::uint64_t>(config_.window_size, n));
         if (value < config_.hard_limit) {
