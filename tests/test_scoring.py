@@ -1,6 +1,8 @@
 """Coherence scorer, its NLI and knowledge backends, and the safety kernel, through the module."""
 
+import gc
 import math
+import weakref
 
 import pytest
 
@@ -313,9 +315,6 @@ def test_reentrant_callbacks_meet_the_hold_but_may_review():
 
 
 def test_callbacks_are_released_with_the_scorer():
-    import gc
-    import weakref
-
     class Callback:
         def __call__(self, *args):
             return 0.5
@@ -326,6 +325,24 @@ def test_callbacks_are_released_with_the_scorer():
     del callback
     assert ref() is not None
     del scorer
+    assert ref() is None
+
+
+def test_a_scorer_in_a_cycle_with_its_callbacks_is_collected():
+    class Judge:
+        def __init__(self):
+            self.scorer = vk.RustCoherenceScorer(nli_callback=self.nli, knowledge_callback=self.facts)
+
+        def nli(self, premise, hypothesis):
+            return 0.1
+
+        def facts(self, query):
+            return "blue"
+
+    judge = Judge()
+    assert judge.scorer.review("q", "blue")[0]
+    ref = weakref.ref(judge)
+    del judge
     gc.collect()
     assert ref() is None
 

@@ -35,6 +35,9 @@ public:
 
     std::uint64_t history_len() const;
 
+    const NliBackend& nli() const noexcept { return *nli_; }
+    const GroundTruthStore& knowledge() const noexcept { return *knowledge_; }
+
 private:
     VexholdConfig config_;
     std::shared_ptr<const NliBackend> nli_;

@@ -42,6 +42,16 @@ CoherenceScorer make_scorer(std::optional<VexholdConfig> config, ffi::Ref nli_ca
 
 bool uses_nli(const CoherenceScorer&) { return true; }
 
+// The host callbacks a scorer keeps, for the cycle collector: a callback that refers back to the scorer (a bound
+// method of the object that owns it) would otherwise keep both alive.
+int visit_callbacks(const CoherenceScorer& scorer, visitproc visit, void* arg) {
+    if (auto* nli = dynamic_cast<const ffi::ExternalNli*>(&scorer.nli())) Py_VISIT(nli->callback());
+    if (auto* knowledge = dynamic_cast<const ffi::ExternalKnowledge*>(&scorer.knowledge())) {
+        Py_VISIT(knowledge->callback());
+    }
+    return 0;
+}
+
 constexpr const char* scorer_doc =
     "Dual-entropy coherence scorer exposed to Python.\n\n"
     "Stands in for the host package's own scorer: the NLI and knowledge callbacks cross into Python on\n"
@@ -140,7 +150,8 @@ void define_scoring(ffi::Definitions& d) {
         .property<&CoherenceScorer::threshold, &CoherenceScorer::set_threshold>("threshold")
         .property<&CoherenceScorer::soft_limit, &CoherenceScorer::set_soft_limit>("soft_limit")
         .property<uses_nli>("use_nli")
-        .property<&CoherenceScorer::history_len>("history_len");
+        .property<&CoherenceScorer::history_len>("history_len")
+        .traverse<visit_callbacks>();
 }
 
 }  // namespace vexhold::bindings

@@ -38,6 +38,8 @@ template <class T>
 void destroy_instance(PyObject* self) {
     auto* instance = Instance<T>::from(self);
     PyTypeObject* type = Py_TYPE(self);
+    // The collector must not visit an object whose value is being destroyed.
+    if (PyType_GetFlags(type) & Py_TPFLAGS_HAVE_GC) PyObject_GC_UnTrack(self);
     if (instance->constructed) {
         instance->value().~T();
         instance->constructed = false;
@@ -45,6 +47,17 @@ void destroy_instance(PyObject* self) {
     auto free = reinterpret_cast<freefunc>(PyType_GetSlot(type, Py_tp_free));
     free(self);
     Py_DECREF(type);
+}
+
+// Reports the host objects an instance holds to the cycle collector, so that a stored callback that refers
+// back to its owner does not keep both alive for ever. `Visit(const T&, visitproc, void*)` returns the first
+// non-zero result of `visit`, as Py_VISIT does.
+template <class T, auto Visit>
+int traverse_instance(PyObject* self, visitproc visit, void* arg) {
+    Py_VISIT(reinterpret_cast<PyObject*>(Py_TYPE(self)));  // instances of heap types own their type
+    auto* instance = Instance<T>::from(self);
+    if (!instance->constructed) return 0;
+    return Visit(std::as_const(instance->value()), visit, arg);
 }
 
 // Declares one host-visible class: `Class<Scorer>& c = defs.add_class<Scorer>("RustCoherenceScorer", doc)`,
@@ -100,6 +113,14 @@ public:
     Class& property(const char* name, const char* doc = "") {
         spec_.properties.push_back(
             {spec_.keep(name), &get_property<T, Getter>, &set_property<T, Setter>, doc_or_null(doc), nullptr});
+        return *this;
+    }
+
+    // For a class whose objects keep host objects: takes part in cycle collection (see traverse_instance).
+    template <auto Visit>
+    Class& traverse() {
+        spec_.flags |= Py_TPFLAGS_HAVE_GC;
+        spec_.slots.push_back({Py_tp_traverse, reinterpret_cast<void*>(&traverse_instance<T, Visit>)});
         return *this;
     }
 

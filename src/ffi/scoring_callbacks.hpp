@@ -18,6 +18,7 @@ class ExternalNli final : public core::NliBackend {
 public:
     explicit ExternalNli(Ref callback) : callback_(std::move(callback)) {}
     double score(std::string_view premise, std::string_view hypothesis) const override;
+    PyObject* callback() const noexcept { return callback_.get(); }
 
 private:
     Ref callback_;
@@ -29,6 +30,7 @@ class ExternalKnowledge final : public core::GroundTruthStore {
 public:
     explicit ExternalKnowledge(Ref callback) : callback_(std::move(callback)) {}
     std::optional<std::string> retrieve_context(std::string_view query) const override;
+    PyObject* callback() const noexcept { return callback_.get(); }
 
 private:
     Ref callback_;
