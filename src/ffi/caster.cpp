@@ -1,6 +1,8 @@
 #include "caster.hpp"
 
 #include <algorithm>
+#include <cstring>
+#include <unordered_map>
 
 namespace vexhold::ffi {
 namespace {
@@ -142,4 +144,27 @@ void check_tuple(PyObject* object, std::size_t expected) {
 }
 
 }  // namespace detail
+// Result dicts are built with the same literal keys on every call, and making and hashing a new str per key
+// costs more than many of the computations behind the dict. Each key is therefore made once, interned, and
+// kept for the life of the process (like the type objects). The cache is keyed by the text's address and
+// checked against the text, so a buffer reused with other text still gets the right key.
+PyObject* detail::dict_key(const char* key) {
+    static auto* cache = new std::unordered_map<const char*, PyObject*>;
+    auto [entry, inserted] = cache->try_emplace(key, nullptr);
+    if (!inserted) {
+        Py_ssize_t size = 0;
+        const char* text = PyUnicode_AsUTF8AndSize(entry->second, &size);
+        if (text != nullptr && std::strcmp(text, key) == 0) return entry->second;
+        PyErr_Clear();
+    }
+    PyObject* made = PyUnicode_InternFromString(key);
+    if (made == nullptr) {
+        if (inserted) cache->erase(entry);
+        throw PythonError{};
+    }
+    if (!inserted) Py_DECREF(entry->second);
+    entry->second = made;
+    return made;
+}
+
 }  // namespace vexhold::ffi

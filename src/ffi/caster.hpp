@@ -277,6 +277,11 @@ struct Caster<std::array<E, N>> {
 
 // ---- named results -------------------------------------------------------------------------------------
 
+namespace detail {
+// The interned str of a result key (borrowed), made once per key and reused by every later result.
+PyObject* dict_key(const char* key);
+}  // namespace detail
+
 // A dict whose keys keep the order in which they are set: make_dict("r_global", r, "step_count", n).
 class Dict {
 public:
@@ -284,7 +289,7 @@ public:
     template <class V>
     Dict& set(const char* key, V&& value) {
         Ref item = Ref::checked(to_python(std::forward<V>(value)));
-        if (PyDict_SetItemString(dict_.get(), key, item.get()) != 0) throw PythonError{};
+        if (PyDict_SetItem(dict_.get(), detail::dict_key(key), item.get()) != 0) throw PythonError{};
         return *this;
     }
     PyObject* release() noexcept { return dict_.release(); }
