@@ -1,6 +1,7 @@
 #include "physics/sec.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 
@@ -42,9 +43,18 @@ void SECFunctional::update_coupling(std::span<const double> knm_flat) {
 
 double SECFunctional::coupling_energy(std::span<const double> theta) const noexcept {
     const std::size_t m = std::min(theta.size(), N_LAYERS);
+    // 1 - cos(theta_i - theta_j) is symmetric to the last bit (the difference negates exactly and the C
+    // library's cos is even), so the upper triangle is computed and mirrored; the sum still runs row by row.
+    std::array<double, N_LAYERS * N_LAYERS> spread;
+    for (std::size_t i = 0; i < m; ++i) {
+        spread[i * N_LAYERS + i] = 1.0 - std::cos(theta[i] - theta[i]);
+        for (std::size_t j = i + 1; j < m; ++j) {
+            spread[i * N_LAYERS + j] = spread[j * N_LAYERS + i] = 1.0 - std::cos(theta[i] - theta[j]);
+        }
+    }
     double energy = 0.0;
     for (std::size_t i = 0; i < m; ++i) {
-        for (std::size_t j = 0; j < m; ++j) energy += knm_[i * N_LAYERS + j] * (1.0 - std::cos(theta[i] - theta[j]));
+        for (std::size_t j = 0; j < m; ++j) energy += knm_[i * N_LAYERS + j] * spread[i * N_LAYERS + j];
     }
     return energy;
 }

@@ -20,6 +20,8 @@ UPDEState UPDEStepper::run(std::span<const double> theta, std::uint64_t n_steps)
     XorShift64 rng = rng_;
     std::vector<double> next(N_LAYERS);
     for (std::uint64_t k = 0; k < n_steps; ++k) step(state, next, rng);
+    // Only the last step's order parameter is ever seen, so it is computed once, after the loop.
+    state.r_global = order_parameter(state.theta);
     state.step_count = n_steps;
     rng_ = rng;
     return state;
@@ -66,7 +68,6 @@ void UPDEStepper::step(UPDEState& state, std::vector<double>& next, XorShift64& 
     }
     state.theta.swap(next);
     state.t += dt_;
-    state.r_global = order_parameter(state.theta);
 }
 
 UPDEState UPDEStepper::create_state(std::vector<double> theta) { return UPDEState::create(std::move(theta)); }

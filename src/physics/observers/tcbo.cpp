@@ -34,38 +34,44 @@ void TCBOObserver::push(std::span<const double> theta) {
 double TCBOObserver::spread_of_cloud(std::size_t first, std::size_t width) {
     const std::size_t lag = (EMBED_DIM - 1) * EMBED_DELAY;
     const std::size_t points = window_size_;
+    const std::size_t span = frames_needed_;
     const double count = static_cast<double>(points);
-    auto series = [&](std::size_t k, std::size_t t) {
-        const std::vector<double>& frame = frames_[first + t];
+    // The window's frames as plain views; s_k[t] is 0.0 where frame t is shorter than k + 1. Views, not a
+    // copied matrix: one long frame must not make the whole window as wide as itself.
+    window_.clear();
+    for (std::size_t t = 0; t < span; ++t) window_.emplace_back(frames_[first + t]);
+    auto sample = [this](std::size_t k, std::size_t t) {
+        const std::span<const double> frame = window_[t];
         return k < frame.size() ? frame[k] : 0.0;
     };
-    // Coordinate (k, d) of point p is s_k[p + lag - d * delay]: the newest sample first.
+    // Coordinate (k, d) of point p is s_k[p + lag - d * delay], the newest sample first; each centroid
+    // coordinate is summed in point order.
     centroid_.assign(width * EMBED_DIM, -0.0);
-    for (std::size_t p = 0; p < points; ++p) {
-        for (std::size_t k = 0; k < width; ++k) {
-            for (std::size_t d = 0; d < EMBED_DIM; ++d) centroid_[k * EMBED_DIM + d] += series(k, p + lag - d * EMBED_DELAY);
+    for (std::size_t k = 0; k < width; ++k) {
+        for (std::size_t d = 0; d < EMBED_DIM; ++d) {
+            double total = -0.0;
+            for (std::size_t p = 0; p < points; ++p) total += sample(k, p + lag - d * EMBED_DELAY);
+            centroid_[k * EMBED_DIM + d] = total / count;
         }
     }
-    for (double& c : centroid_) c /= count;
-
+    // Two passes over the distances (their mean, then the squared deviations).
+    radii_.resize(points);
     double distance_sum = -0.0;
-    double square_sum = -0.0;
-    // Two passes over the distances (mean, then squared deviations); the first keeps them in `radii`.
-    std::vector<double>& radii = radii_;
-    radii.resize(points);
     for (std::size_t p = 0; p < points; ++p) {
         double squares = -0.0;
         for (std::size_t k = 0; k < width; ++k) {
+            const double* c = centroid_.data() + k * EMBED_DIM;
             for (std::size_t d = 0; d < EMBED_DIM; ++d) {
-                const double diff = series(k, p + lag - d * EMBED_DELAY) - centroid_[k * EMBED_DIM + d];
+                const double diff = sample(k, p + lag - d * EMBED_DELAY) - c[d];
                 squares += diff * diff;
             }
         }
-        radii[p] = std::sqrt(squares);
-        distance_sum += radii[p];
+        radii_[p] = std::sqrt(squares);
+        distance_sum += radii_[p];
     }
     const double mean = distance_sum / count;
-    for (double r : radii) square_sum += (r - mean) * (r - mean);
+    double square_sum = -0.0;
+    for (double r : radii_) square_sum += (r - mean) * (r - mean);
     return std::sqrt(square_sum / count);
 }
 

@@ -51,6 +51,7 @@ private:
     std::uint64_t compute_calls_ = 0;
     bool is_conscious_ = false;
     // Scratch of the last computation, kept so that a computation does not allocate.
+    std::vector<std::span<const double>> window_;
     std::vector<double> centroid_;
     std::vector<double> radii_;
 };
