@@ -8,7 +8,6 @@ import numpy as np
 import pytest
 
 import vexhold_kernel as vk
-from support import panic_type
 
 
 def raised(call):
@@ -252,8 +251,8 @@ class TestResults:
 
 
 class TestFaults:
-    def test_panic_exception_is_a_base_exception_created_once(self):
-        panic = panic_type()
+    def test_panic_exception_is_a_base_exception_created_once(self, panic_exception):
+        panic = panic_exception
         assert issubclass(panic, BaseException) and not issubclass(panic, Exception)
         assert f"{panic.__module__}.{panic.__qualname__}" == "pyo3_runtime.PanicException"
         with pytest.raises(panic) as caught:

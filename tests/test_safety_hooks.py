@@ -29,15 +29,6 @@ def generated_leaves(n):
     return [sha256(b"leaf-%d" % i) for i in range(n)]
 
 
-def panic_type():
-    """The binding layer's fault exception is not exported; it is a BaseException named PanicException."""
-    try:
-        vk.rust_sphere_intersects_aabb((0.0, 0.0, 0.0), 1.0, (1.0, 0.0, 0.0), (0.0, 1.0, 1.0))
-    except BaseException as error:  # noqa: BLE001 - the type is what is being found
-        return type(error)
-    raise AssertionError("an inverted box was accepted")
-
-
 # ---- Merkle tree -------------------------------------------------------------------------------------------
 
 ROOTS = {
@@ -282,10 +273,8 @@ def test_sphere_intersects_aabb(centre, radius, expected):
         ((0.0, 0.0, 0.0), (1.0, 1.0, NAN)),
     ],
 )
-def test_sphere_intersects_aabb_refuses_a_malformed_box_as_a_fault(min_corner, max_corner):
-    panic = panic_type()
-    assert panic.__name__ == "PanicException" and not issubclass(panic, Exception)
-    with pytest.raises(panic):
+def test_sphere_intersects_aabb_refuses_a_malformed_box_as_a_fault(min_corner, max_corner, panic_exception):
+    with pytest.raises(panic_exception):
         vk.rust_sphere_intersects_aabb((0.5, 0.5, 0.5), 1.0, min_corner, max_corner)
 
 
