@@ -5,23 +5,13 @@ under another threshold does not). The reference figures are the published 64-bi
 range-proof library, measured on a 3.5 GHz Skylake-X.
 """
 
-import statistics
-import time
 
 from vexhold_kernel import rust_bulletproof_prove_threshold as prove
 from vexhold_kernel import rust_bulletproof_verify_threshold as verify
+from timing import median_seconds
 
 REFERENCE_64 = {"AVX2 backend": (7.3, 1.04), "64-bit backend": (11.3, 1.49)}
 RUNS = 30
-
-
-def median_ms(action):
-    samples = []
-    for _ in range(RUNS):
-        start = time.perf_counter()
-        action()
-        samples.append((time.perf_counter() - start) * 1e3)
-    return statistics.median(samples)
 
 
 def main():
@@ -31,8 +21,8 @@ def main():
         proof, commitments = prove(values, threshold, bits, b"bench")
         assert verify(proof, commitments, threshold, bits, b"bench")
         assert not verify(proof, commitments, threshold + 1, bits, b"bench")
-        prove_ms = median_ms(lambda: prove(values, threshold, bits, b"bench"))
-        verify_ms = median_ms(lambda: verify(proof, commitments, threshold, bits, b"bench"))
+        prove_ms = median_seconds(lambda: prove(values, threshold, bits, b"bench"), RUNS) * 1e3
+        verify_ms = median_seconds(lambda: verify(proof, commitments, threshold, bits, b"bench"), RUNS) * 1e3
         print(f"{bits:>4}  {prove_ms:>9.2f}  {verify_ms:>9.2f}")
     print("reference library, 64 bits:")
     for backend, (prove_ms, verify_ms) in REFERENCE_64.items():

@@ -6,11 +6,10 @@ Goals on this machine: 4x for the Merkle root of 64k leaves, 5x for challenge de
 
 import hashlib
 import hmac
-import statistics
 import struct
-import time
 
 from vexhold_kernel import rust_derive_challenge_indices, rust_merkle_root
+from timing import median_seconds
 
 CHALLENGE_KEY = b"quarnel-io/field-proofs/index-sampler/rev3-abc"
 WORDS = struct.Struct(">8I")
@@ -40,15 +39,6 @@ def challenge_indices_hmac(seed, sample_count, challenge_size):
         if len(indices) == challenge_size:
             break
     return indices
-
-
-def median_seconds(action, runs):
-    samples = []
-    for _ in range(runs):
-        start = time.perf_counter()
-        action()
-        samples.append(time.perf_counter() - start)
-    return statistics.median(samples)
 
 
 def race(label, ours, theirs, runs):

@@ -5,11 +5,10 @@ ratio is the Python time over the module's. Host callbacks cost the same on both
 use a trivial callback and the reviews the built-in backends.
 """
 
-import statistics
-import time
 from collections import deque
 
 import vexhold_kernel as vk
+from timing import median_seconds
 
 RUNS = 15
 
@@ -93,15 +92,6 @@ def python_stream(tokens, callback, hard_limit=0.5, window_size=10, window_thres
     return history, False, 0, ""
 
 
-def median_s(action):
-    samples = []
-    for _ in range(RUNS):
-        start = time.perf_counter()
-        action()
-        samples.append(time.perf_counter() - start)
-    return statistics.median(samples)
-
-
 def review_pairs():
     subjects = ["the sky", "the system", "the sec metric", "the vexhold limit", "a cat"]
     actions = ["The sky is blue", "system layers is 16 and more", "sustainable ethical coherence is measured",
@@ -117,8 +107,8 @@ def main():
         expected = python.review(prompt, action)
         got = (record.score, record.h_logical, record.h_factual, record.approved, record.warning)
         assert (approved, got) == expected, (prompt, action, got, expected)
-    t_native = median_s(lambda: [native.review(p, a) for p, a in pairs])
-    t_python = median_s(lambda: [python.review(p, a) for p, a in pairs])
+    t_native = median_seconds(lambda: [native.review(p, a) for p, a in pairs], RUNS)
+    t_python = median_seconds(lambda: [python.review(p, a) for p, a in pairs], RUNS)
     print(f"review x{len(pairs):<6} native {t_native * 1e3:8.2f} ms  python {t_python * 1e3:8.2f} ms  "
           f"ratio {t_python / t_native:5.1f}")
 
@@ -131,8 +121,8 @@ def main():
     assert (session.coherence_history, session.halted, session.halt_index, session.halt_reason) == (
         history, halted, index, reason)
     assert session.output() == "".join(tokens)
-    t_native = median_s(lambda: kernel.stream_tokens(tokens, callback))
-    t_python = median_s(lambda: python_stream(tokens, callback))
+    t_native = median_seconds(lambda: kernel.stream_tokens(tokens, callback), RUNS)
+    t_python = median_seconds(lambda: python_stream(tokens, callback), RUNS)
     print(f"stream x{len(tokens):<6} native {t_native * 1e3:8.2f} ms  python {t_python * 1e3:8.2f} ms  "
           f"ratio {t_python / t_native:5.1f}")
 

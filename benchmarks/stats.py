@@ -7,22 +7,13 @@ peer time / module time: above 1 the module is faster.
 
 import math
 import statistics
-import time
 
 import numpy as np
 
 import vexhold_kernel as vk
+from timing import median_seconds
 
 RUNS = 15
-
-
-def median_s(action):
-    samples = []
-    for _ in range(RUNS):
-        start = time.perf_counter()
-        action()
-        samples.append(time.perf_counter() - start)
-    return statistics.median(samples)
 
 
 def py_softmax(flat, cols):
@@ -105,9 +96,9 @@ def main():
             np.testing.assert_allclose(np.hstack(got, dtype=float) if isinstance(got, tuple) else got,
                                        np.hstack(expected, dtype=float) if isinstance(expected, tuple) else expected,
                                        rtol=tolerance, atol=1e-15, err_msg=name)
-        module_s = median_s(module)
-        print(f"{name:<30} {module_s * 1e6:>10.1f} {median_s(numpy_peer) / module_s:>8.2f} "
-              f"{median_s(python_peer) / module_s:>9.2f}")
+        module_s = median_seconds(module, RUNS)
+        print(f"{name:<30} {module_s * 1e6:>10.1f} {median_seconds(numpy_peer, RUNS) / module_s:>8.2f} "
+              f"{median_seconds(python_peer, RUNS) / module_s:>9.2f}")
 
 
 if __name__ == "__main__":
