@@ -48,18 +48,28 @@ def proof():
     return vk.rust_bulletproof_prove_threshold([5], 1, 8, b"ctx")
 
 
+REGISTERED = [
+    "__version__",
+    "VexholdConfig", "CoherenceScore", "StreamSession", "RustSafetyKernel", "RustStreamingKernel",
+    "RustCoherenceScorer", "RustUPDEStepper", "RustSECFunctional", "RustL16Controller", "RustTCBOObserver",
+    "RustTCBOController", "RustPGBOEngine",
+    "rust_bulletproof_prove_threshold", "rust_bulletproof_verify_threshold", "rust_trend_drop",
+    "rust_softmax", "rust_probs_to_divergence", "rust_probs_to_confidence", "rust_aggregate_chunk_scores",
+    "rust_aggregate_chunk_scores_confidence_weighted", "rust_coverage_from_divergences",
+    "rust_reduce_claim_attribution", "rust_conformal_quantile", "rust_ema_update", "rust_beta_posterior_mean",
+    "rust_wilson_score_interval", "rust_percentile_rank", "rust_mean", "rust_standard_normal_quantile",
+    "rust_sum_f64", "rust_sum_i64", "rust_product_f64", "rust_confusion_counts_threshold",
+    "rust_aabb_contains", "rust_sphere_contains", "rust_sphere_intersects_sphere", "rust_sphere_intersects_aabb",
+    "rust_two_link_ik", "rust_merkle_root", "rust_merkle_auth_path", "rust_merkle_walk_path",
+    "rust_derive_challenge_indices", "rust_verify_reality_anchor_mac",
+]
+
+
 class TestModule:
     def test_version_and_registration_order(self):
         assert vk.__version__ == "0.1.3"
-        assert vk.__all__[:2] == ["__version__", "VexholdConfig"]
-        assert all(type(name) is str and hasattr(vk, name) for name in vk.__all__)
-        assert len(set(vk.__all__)) == len(vk.__all__)
-        # Functions follow the classes; the statistics block keeps its relative order.
-        stats = ["rust_softmax", "rust_probs_to_divergence", "rust_conformal_quantile", "rust_mean",
-                 "rust_confusion_counts_threshold"]
-        positions = [vk.__all__.index(name) for name in stats]
-        assert positions == sorted(positions)
-        assert vk.__all__.index("rust_bulletproof_prove_threshold") < vk.__all__.index("rust_trend_drop")
+        assert vk.__all__ == REGISTERED
+        assert all(hasattr(vk, name) for name in vk.__all__)
 
     def test_panic_exception_is_not_exported(self):
         assert "PanicException" not in vk.__all__
