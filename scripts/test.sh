@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # From a fresh checkout: installs the system libraries, builds and installs the module with its test extras
-# into .venv, then runs the C++ tests of the proof internals and the Python test suite.
+# into .venv, then runs the C++ tests of internals the module does not expose and the Python test suite.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-system-deps.sh
