@@ -36,9 +36,10 @@ void UPDEStepper::step(UPDEState& state, std::vector<double>& next, XorShift64& 
     }
     // sin(theta_j - theta_i) for every ordered pair. The lower triangle is the negated upper one: the
     // difference negates exactly and the C library's sin is odd to the last bit, so half the sines suffice.
+    // The diagonal is sin(+0) = +0, since theta_i - theta_i is +0 for every finite phase.
     std::array<double, n * n> sines;
     for (std::size_t i = 0; i < n; ++i) {
-        sines[i * n + i] = std::sin(theta[i] - theta[i]);
+        sines[i * n + i] = 0.0;
         for (std::size_t j = i + 1; j < n; ++j) {
             double s = std::sin(theta[j] - theta[i]);
             sines[i * n + j] = s;
