@@ -5,7 +5,7 @@
 
 namespace vexhold::ffi {
 
-PyObject* ClassSpec::make_type(PyObject* module) {
+PyObject* ClassBlueprint::make_type(PyObject* module) {
     if (*registry != nullptr) return Ref::borrow(reinterpret_cast<PyObject*>(*registry)).release();
     // Both tables end with a zeroed sentinel; the slots get theirs here too.
     methods.push_back({nullptr, nullptr, 0, nullptr});
@@ -14,8 +14,8 @@ PyObject* ClassSpec::make_type(PyObject* module) {
     slots.push_back({Py_tp_methods, methods.data()});
     slots.push_back({Py_tp_getset, properties.data()});
     slots.push_back({0, nullptr});
-    PyType_Spec spec{qualified_name.c_str(), basic_size, 0, flags, slots.data()};
-    PyObject* type = check(PyType_FromModuleAndSpec(module, &spec, nullptr));
+    PyType_Spec blueprint{qualified_name.c_str(), basic_size, 0, flags, slots.data()};
+    PyObject* type = check(PyType_FromModuleAndSpec(module, &blueprint, nullptr));
     // The registry keeps one reference for the life of the process: instances are created from it later.
     *registry = reinterpret_cast<PyTypeObject*>(Ref::borrow(type).release());
     return type;

@@ -15,9 +15,9 @@
 
 namespace vexhold::ffi {
 
-// The storage behind one class's type specification. The interpreter keeps pointers into it (the type name,
+// The storage behind one class's type object. The interpreter keeps pointers into it (the type name,
 // the method and property tables), so it lives until the process ends.
-struct ClassSpec {
+struct ClassBlueprint {
     std::string name;
     std::string qualified_name;
     std::string doc;
@@ -65,27 +65,27 @@ int traverse_instance(PyObject* self, visitproc visit, void* arg) {
 template <class T>
 class Class {
 public:
-    explicit Class(ClassSpec& spec) : spec_(spec) {
-        ClassRegistry<T>::name = spec.name;
-        spec.registry = &ClassRegistry<T>::type;
-        spec.basic_size = static_cast<int>(sizeof(Instance<T>));
-        spec.slots.push_back({Py_tp_dealloc, reinterpret_cast<void*>(&destroy_instance<T>)});
+    explicit Class(ClassBlueprint& blueprint) : blueprint_(blueprint) {
+        ClassRegistry<T>::name = blueprint.name;
+        blueprint.registry = &ClassRegistry<T>::type;
+        blueprint.basic_size = static_cast<int>(sizeof(Instance<T>));
+        blueprint.slots.push_back({Py_tp_dealloc, reinterpret_cast<void*>(&destroy_instance<T>)});
     }
 
     // The constructor is `Factory(args...)`, which returns the new T by value.
     template <auto Factory>
     Class& constructor(std::initializer_list<Arg> params) {
-        const Signature& signature = spec_.signatures.emplace_back(spec_.name, "__new__", params, Receiver::none, spec_.doc);
+        const Signature& signature = blueprint_.signatures.emplace_back(blueprint_.name, "__new__", params, Receiver::none, blueprint_.doc);
         Bound<Factory, T>::attach(signature);
-        spec_.doc = signature.doc();
-        spec_.flags &= ~static_cast<unsigned int>(Py_TPFLAGS_DISALLOW_INSTANTIATION);
-        spec_.slots.push_back({Py_tp_new, reinterpret_cast<void*>(&call_constructor<T, Factory>)});
+        blueprint_.doc = signature.doc();
+        blueprint_.flags &= ~static_cast<unsigned int>(Py_TPFLAGS_DISALLOW_INSTANTIATION);
+        blueprint_.slots.push_back({Py_tp_new, reinterpret_cast<void*>(&call_constructor<T, Factory>)});
         return *this;
     }
 
     template <auto Fn, Hold H = Hold::deduce>
     Class& method(const char* name, std::initializer_list<Arg> params, const char* doc = "") {
-        const Signature& signature = spec_.signatures.emplace_back(spec_.name, name, params, Receiver::instance, doc);
+        const Signature& signature = blueprint_.signatures.emplace_back(blueprint_.name, name, params, Receiver::instance, doc);
         Bound<Fn, T>::attach(signature);
         add_method(signature, reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&call_method<T, Fn, H>)),
                    0);
@@ -94,7 +94,7 @@ public:
 
     template <auto Fn>
     Class& static_method(const char* name, std::initializer_list<Arg> params, const char* doc = "") {
-        const Signature& signature = spec_.signatures.emplace_back(spec_.name, name, params, Receiver::none, doc);
+        const Signature& signature = blueprint_.signatures.emplace_back(blueprint_.name, name, params, Receiver::none, doc);
         Bound<Fn, T>::attach(signature);
         add_method(signature, reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&call_function<Fn, T>)),
                    METH_STATIC);
@@ -104,40 +104,40 @@ public:
     // A read-only property: `Getter` is a data member pointer, a const member function or `(const T&) -> V`.
     template <auto Getter>
     Class& property(const char* name, const char* doc = "") {
-        spec_.properties.push_back({spec_.keep(name), &get_property<T, Getter>, nullptr, doc_or_null(doc), nullptr});
+        blueprint_.properties.push_back({blueprint_.keep(name), &get_property<T, Getter>, nullptr, doc_or_null(doc), nullptr});
         return *this;
     }
 
     // A property with a setter `(T&, V)`: the value is converted first, then the object is held exclusively.
     template <auto Getter, auto Setter>
     Class& property(const char* name, const char* doc = "") {
-        spec_.properties.push_back(
-            {spec_.keep(name), &get_property<T, Getter>, &set_property<T, Setter>, doc_or_null(doc), nullptr});
+        blueprint_.properties.push_back(
+            {blueprint_.keep(name), &get_property<T, Getter>, &set_property<T, Setter>, doc_or_null(doc), nullptr});
         return *this;
     }
 
     // For a class whose objects keep host objects: takes part in cycle collection (see traverse_instance).
     template <auto Visit>
     Class& traverse() {
-        spec_.flags |= Py_TPFLAGS_HAVE_GC;
-        spec_.slots.push_back({Py_tp_traverse, reinterpret_cast<void*>(&traverse_instance<T, Visit>)});
+        blueprint_.flags |= Py_TPFLAGS_HAVE_GC;
+        blueprint_.slots.push_back({Py_tp_traverse, reinterpret_cast<void*>(&traverse_instance<T, Visit>)});
         return *this;
     }
 
     template <auto Fn>
     Class& repr() {
-        spec_.slots.push_back({Py_tp_repr, reinterpret_cast<void*>(&call_repr<T, Fn>)});
+        blueprint_.slots.push_back({Py_tp_repr, reinterpret_cast<void*>(&call_repr<T, Fn>)});
         return *this;
     }
 
 private:
     void add_method(const Signature& signature, PyCFunction entry, int extra_flags) {
-        spec_.methods.push_back({signature.name().c_str(), entry, METH_FASTCALL | METH_KEYWORDS | extra_flags,
+        blueprint_.methods.push_back({signature.name().c_str(), entry, METH_FASTCALL | METH_KEYWORDS | extra_flags,
                                  signature.doc().c_str()});
     }
-    const char* doc_or_null(const char* doc) { return *doc == '\0' ? nullptr : spec_.keep(doc); }
+    const char* doc_or_null(const char* doc) { return *doc == '\0' ? nullptr : blueprint_.keep(doc); }
 
-    ClassSpec& spec_;
+    ClassBlueprint& blueprint_;
 };
 
 class Definitions {
@@ -156,12 +156,12 @@ public:
 
     template <class T>
     Class<T> add_class(const char* name, const char* doc = "") {
-        ClassSpec& spec = classes_.emplace_back();
-        spec.name = name;
-        spec.qualified_name = std::string("vexhold_kernel.") + name;
-        spec.doc = doc;
-        declare(name, Entry{Entry::Kind::type, nullptr, &spec, {}});
-        return Class<T>(spec);
+        ClassBlueprint& blueprint = classes_.emplace_back();
+        blueprint.name = name;
+        blueprint.qualified_name = std::string("vexhold_kernel.") + name;
+        blueprint.doc = doc;
+        declare(name, Entry{Entry::Kind::type, nullptr, &blueprint, {}});
+        return Class<T>(blueprint);
     }
 
     // Adds every definition to `module` in `order`; each name must be defined exactly once.
@@ -171,7 +171,7 @@ private:
     struct Entry {
         enum class Kind { value, function, type } kind;
         PyMethodDef* function;
-        ClassSpec* type;
+        ClassBlueprint* type;
         std::string text;
     };
     void declare(const char* name, Entry entry);
@@ -179,7 +179,7 @@ private:
 
     std::deque<Signature> signatures_;
     std::deque<PyMethodDef> functions_;
-    std::deque<ClassSpec> classes_;
+    std::deque<ClassBlueprint> classes_;
     std::map<std::string, Entry, std::less<>> entries_;
 };
 
