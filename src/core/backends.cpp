@@ -12,7 +12,7 @@ double HeuristicNli::score(std::string_view premise, std::string_view hypothesis
     if (std::optional<double> verdict = text::phrase_verdict(lowered)) return *verdict;
     const text::WordSet premise_words = text::lower_word_set(premise);
     if (premise_words.empty()) return 0.5;
-    const text::WordSet hypothesis_words = text::lower_word_set(hypothesis);
+    const text::WordSet hypothesis_words = text::word_set(lowered);
     double ratio = text::containment(premise_words, hypothesis_words);
     double product = ratio * -0.3;
     return numeric::clamp(product + 0.5, 0.1, 0.9);

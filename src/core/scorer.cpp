@@ -42,8 +42,7 @@ double CoherenceScorer::compute_divergence(std::string_view prompt, std::string_
 std::pair<bool, CoherenceScore> CoherenceScorer::review(std::string_view prompt, std::string_view action) const {
     CoherenceScore result;
     result.h_logical = logical_divergence(prompt, action);
-    double factual = numeric::clamp(factual_divergence(prompt, action), 0.0, 1.0);
-    result.h_factual = std::isnan(factual) ? 0.0 : factual;
+    result.h_factual = factual_divergence(prompt, action);
     double weighted = result.h_logical * config_.w_logic + result.h_factual * config_.w_fact;
     // Only NaN weights (which validation lets through) can make the score NaN; such a score is refused.
     double score = numeric::clamp(1.0 - weighted, 0.0, 1.0);

@@ -19,6 +19,11 @@ inline double sum(std::span<const double> values) noexcept {
     return total;
 }
 
+// Whether every value is a number other than an infinity (an empty list passes).
+inline bool all_finite(std::span<const double> values) noexcept {
+    return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
+}
+
 // Minimum and maximum that ignore a NaN operand when the other is a number, and order -0.0 below +0.0.
 inline double min(double a, double b) noexcept {
     if (std::isnan(a)) return b;

@@ -16,10 +16,6 @@ constexpr double VON_MISES_NORM = 2.279585307296026;
 constexpr double VON_MISES_KAPPA = 2.0;
 constexpr double SQRT_TWO_PI = 2.5066282746310002;
 
-bool all_finite(std::span<const double> values) {
-    return std::all_of(values.begin(), values.end(), [](double x) { return std::isfinite(x); });
-}
-
 }  // namespace
 
 SECFunctional::SECFunctional(double lambda_omega, double lambda_entropy)
@@ -100,8 +96,8 @@ double SECFunctional::entropy_penalty(std::span<const double> theta) const noexc
 SECResult SECFunctional::evaluate(std::span<const double> theta, const std::optional<std::vector<double>>& theta_prev,
                                   double dt) {
     const double dt_eff = numeric::max(dt, 1e-12);
-    if (!all_finite(theta)) throw InvalidArgument("theta contains NaN or Inf");
-    if (theta_prev && !all_finite(*theta_prev)) throw InvalidArgument("theta_prev contains NaN or Inf");
+    if (!numeric::all_finite(theta)) throw InvalidArgument("theta contains NaN or Inf");
+    if (theta_prev && !numeric::all_finite(*theta_prev)) throw InvalidArgument("theta_prev contains NaN or Inf");
 
     SECResult r{};
     r.v_coupling = coupling_energy(theta);

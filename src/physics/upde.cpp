@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "numeric/rules.hpp"
 #include "types/error.hpp"
 
 namespace vexhold::physics {
@@ -31,9 +32,7 @@ void UPDEStepper::step(UPDEState& state, std::vector<double>& next, XorShift64& 
     constexpr std::size_t n = N_LAYERS;
     const std::vector<double>& theta = state.theta;
     if (theta.size() != n) throw InvalidArgument("theta length mismatch");
-    for (double x : theta) {
-        if (!std::isfinite(x)) throw InvalidArgument("input theta contains NaN or Inf");
-    }
+    if (!numeric::all_finite(theta)) throw InvalidArgument("input theta contains NaN or Inf");
     // sin(theta_j - theta_i) for every ordered pair. The lower triangle is the negated upper one: the
     // difference negates exactly and the C library's sin is odd to the last bit, so half the sines suffice.
     // The diagonal is sin(+0) = +0, since theta_i - theta_i is +0 for every finite phase.

@@ -11,22 +11,13 @@ std::size_t count_common(const WordSet& smaller, const WordSet& larger) {
     return common;
 }
 
+}  // namespace
+
 WordSet word_set(std::string_view text) {
     WordSet words;
     for_each_word(text, [&](std::string_view word) {
         if (!words.contains(word)) words.emplace(word);
     });
-    return words;
-}
-
-}  // namespace
-
-std::vector<std::string> to_lower_words(std::string_view text) {
-    // Whitespace never changes under lowercasing and stops the final-sigma context, so lowercasing the whole
-    // text first gives the same words as lowercasing each piece.
-    std::string lowered = to_lowercase(text);
-    std::vector<std::string> words;
-    for_each_word(lowered, [&](std::string_view word) { words.emplace_back(word); });
     return words;
 }
 

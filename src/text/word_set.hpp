@@ -4,7 +4,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
-#include <vector>
 
 namespace vexhold::text {
 
@@ -17,10 +16,12 @@ struct WordHash {
 // Distinct words compared by their exact UTF-8 bytes; iteration order carries no meaning.
 using WordSet = std::unordered_set<std::string, WordHash, std::equal_to<>>;
 
-// The whitespace-separated words of `text`, each lowercased, in order, duplicates kept.
-std::vector<std::string> to_lower_words(std::string_view text);
+// The distinct whitespace-separated words of `text` as they stand. Punctuation stays attached: "cat," differs
+// from "cat".
+WordSet word_set(std::string_view text);
 
-// The distinct members of `to_lower_words(text)`. Punctuation stays attached: "cat," differs from "cat".
+// The distinct words of the lowercased `text`. Whitespace never changes under lowercasing and stops the
+// final-sigma context, so lowercasing the whole text gives the same words as lowercasing each piece.
 WordSet lower_word_set(std::string_view text);
 
 // |a ∩ b| / |a ∪ b|. The caller decides what two empty sets give; here they give NaN.
