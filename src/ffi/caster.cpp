@@ -40,6 +40,14 @@ PyObject* abc_sequence() {
     return sequence;
 }
 
+// The contents of a `bytes` object, valid while the object lives.
+std::span<const std::uint8_t> bytes_data(PyObject* bytes) {
+    char* data = nullptr;
+    Py_ssize_t size = 0;
+    if (PyBytes_AsStringAndSize(bytes, &data, &size) != 0) throw PythonError{};
+    return {reinterpret_cast<const std::uint8_t*>(data), static_cast<std::size_t>(size)};
+}
+
 // A reservation hint never trusts a huge claimed length: memory is earned by the items themselves.
 constexpr std::size_t max_reserved_items = std::size_t{1} << 20;
 
@@ -74,10 +82,8 @@ std::string_view Caster<std::string_view>::load(PyObject* object) {
 
 ByteString Caster<ByteString>::load(PyObject* object) {
     if (PyBytes_Check(object)) {
-        char* data = nullptr;
-        Py_ssize_t size = 0;
-        if (PyBytes_AsStringAndSize(object, &data, &size) != 0) throw PythonError{};
-        return ByteString(data, data + size);
+        std::span<const std::uint8_t> data = bytes_data(object);
+        return ByteString(data.begin(), data.end());
     }
     if (PyByteArray_Check(object)) {
         const char* data = PyByteArray_AsString(object);
@@ -89,10 +95,7 @@ ByteString Caster<ByteString>::load(PyObject* object) {
 
 BytesOnly Caster<BytesOnly>::load(PyObject* object) {
     if (!PyBytes_Check(object)) raise_not_instance(object, "bytes");
-    char* data = nullptr;
-    Py_ssize_t size = 0;
-    if (PyBytes_AsStringAndSize(object, &data, &size) != 0) throw PythonError{};
-    return {{reinterpret_cast<const std::uint8_t*>(data), static_cast<std::size_t>(size)}};
+    return {bytes_data(object)};
 }
 
 ByteStringViews Caster<std::span<const ByteStringViews::View>>::load(PyObject* object) {
@@ -100,20 +103,15 @@ ByteStringViews Caster<std::span<const ByteStringViews::View>>::load(PyObject* o
     const std::size_t hint = detail::check_sequence(object);
     list.holds_.reserve(hint);
     list.views_.reserve(hint);
-    Ref iterator = Ref::checked(PyObject_GetIter(object));
-    while (Ref item = Ref::steal(PyIter_Next(iterator.get()))) {
+    detail::for_each_item(object, [&](Ref item) {
         if (PyBytes_Check(item.get())) {
-            char* data = nullptr;
-            Py_ssize_t size = 0;
-            if (PyBytes_AsStringAndSize(item.get(), &data, &size) != 0) throw PythonError{};
-            list.views_.emplace_back(reinterpret_cast<const std::uint8_t*>(data), static_cast<std::size_t>(size));
+            list.views_.push_back(bytes_data(item.get()));
             list.holds_.push_back(std::move(item));
         } else {
             ByteString& copy = list.copies_.emplace_back(Caster<ByteString>::load(item.get()));
             list.views_.emplace_back(copy.data(), copy.size());
         }
-    }
-    if (PyErr_Occurred()) throw PythonError{};
+    });
     return list;
 }
 

@@ -162,30 +162,31 @@ namespace detail {
 std::size_t check_sequence(PyObject* object);
 void check_tuple(PyObject* object, std::size_t expected);
 
-// Iterates a sequence once, converting each element by its own caster into a private copy. Lists and tuples
-// are read by index, which is several times faster than the iterator protocol; a list is re-measured on every
-// step because an element's conversion may run host code that shrinks it.
+// Calls `visit(Ref item)` for each element of a sequence, in order, visiting it once. Lists and tuples are read
+// by index, which is several times faster than the iterator protocol; a list is re-measured on every step
+// because visiting an element may run host code that shrinks it.
+template <class Visit>
+void for_each_item(PyObject* object, Visit&& visit) {
+    if (PyList_CheckExact(object)) {
+        for (Py_ssize_t i = 0; i < PyList_Size(object); ++i) visit(Ref::borrow(PyList_GetItem(object, i)));
+        return;
+    }
+    if (PyTuple_CheckExact(object)) {
+        const Py_ssize_t size = PyTuple_Size(object);
+        for (Py_ssize_t i = 0; i < size; ++i) visit(Ref::borrow(PyTuple_GetItem(object, i)));
+        return;
+    }
+    Ref iterator = Ref::checked(PyObject_GetIter(object));
+    while (Ref item = Ref::steal(PyIter_Next(iterator.get()))) visit(std::move(item));
+    if (PyErr_Occurred()) throw PythonError{};
+}
+
+// A private copy of a sequence, each element converted by its own caster.
 template <class E>
 std::vector<E> load_sequence(PyObject* object) {
     std::vector<E> out;
     out.reserve(check_sequence(object));
-    if (PyList_CheckExact(object)) {
-        for (Py_ssize_t i = 0; i < PyList_Size(object); ++i) {
-            Ref item = Ref::borrow(PyList_GetItem(object, i));
-            out.push_back(Caster<E>::load(item.get()));
-        }
-        return out;
-    }
-    if (PyTuple_CheckExact(object)) {
-        const Py_ssize_t size = PyTuple_Size(object);
-        for (Py_ssize_t i = 0; i < size; ++i) out.push_back(Caster<E>::load(PyTuple_GetItem(object, i)));
-        return out;
-    }
-    Ref iterator = Ref::checked(PyObject_GetIter(object));
-    while (Ref item = Ref::steal(PyIter_Next(iterator.get()))) {
-        out.push_back(Caster<E>::load(item.get()));
-    }
-    if (PyErr_Occurred()) throw PythonError{};
+    for_each_item(object, [&](Ref item) { out.push_back(Caster<E>::load(item.get())); });
     return out;
 }
 
