@@ -9,13 +9,13 @@ Goals: 10x on the long run, 20x on the single calls.
 import math
 import pathlib
 import sys
-import time
 
 import numpy as np
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "tests"))
 
 from phase_reference import OMEGA, TWO_PI, angular_gap, coupling_matrix, euler_run, sec_terms  # noqa: E402
+from timing import total_seconds  # noqa: E402
 from vexhold_kernel import (  # noqa: E402
     RustL16Controller,
     RustSECFunctional,
@@ -27,13 +27,6 @@ from vexhold_kernel import (  # noqa: E402
 THETA16 = [0.37 * i + 0.11 for i in range(16)]
 LONG_RUN = 100_000
 CALLS = 100_000
-
-
-def seconds(action, repeat=1):
-    start = time.perf_counter()
-    for _ in range(repeat):
-        action()
-    return time.perf_counter() - start
 
 
 # ---- peers -------------------------------------------------------------------------------------------------
@@ -188,27 +181,27 @@ def main():
     print("agreement checked (stepper, SEC, L16, TCBO observer and controller)")
 
     stepper = RustUPDEStepper(noise_amplitude=0.0)
-    ours = seconds(lambda: stepper.run(THETA16, LONG_RUN))
-    theirs = seconds(lambda: euler_run(THETA16, LONG_RUN // 10)) * 10  # a tenth, scaled: the loop is uniform
+    ours = total_seconds(lambda: stepper.run(THETA16, LONG_RUN))
+    theirs = total_seconds(lambda: euler_run(THETA16, LONG_RUN // 10)) * 10  # a tenth, scaled: the loop is uniform
     rows = [("UPDE run, 100,000 steps", ours, theirs, 10)]
 
     theta = THETA16
     prev = [x - 0.001 for x in THETA16]
     sec, sec_peer = RustSECFunctional(), NumpySEC()
-    rows.append(("SEC evaluate", seconds(lambda: sec.evaluate(theta, prev, 0.01), CALLS),
-                 seconds(lambda: sec_peer.evaluate(theta, prev, 0.01), CALLS // 10) * 10, 20))
+    rows.append(("SEC evaluate", total_seconds(lambda: sec.evaluate(theta, prev, 0.01), CALLS),
+                 total_seconds(lambda: sec_peer.evaluate(theta, prev, 0.01), CALLS // 10) * 10, 20))
     l16, l16_peer = RustL16Controller(), PyL16()
     args = (theta, 0.8, 0.7, 0.1, 0.2, 0.3, 0.5, 0.0, 0.01)
-    rows.append(("L16 step", seconds(lambda: l16.step(*args), CALLS),
-                 seconds(lambda: l16_peer.step(*args), CALLS // 10) * 10, 20))
+    rows.append(("L16 step", total_seconds(lambda: l16.step(*args), CALLS),
+                 total_seconds(lambda: l16_peer.step(*args), CALLS // 10) * 10, 20))
     observer, observer_peer = RustTCBOObserver(), NumpyObserver()
     stream = rng.uniform(0, 0.1, (64, 16)).tolist()
     rows.append(("TCBO push_and_compute",
-                 seconds(lambda: [observer.push_and_compute(f, True) for f in stream], CALLS // 64) * 64 / 64,
-                 seconds(lambda: [observer_peer.push_and_compute(f, True) for f in stream], CALLS // 640) * 10, 20))
+                 total_seconds(lambda: [observer.push_and_compute(f, True) for f in stream], CALLS // 64),
+                 total_seconds(lambda: [observer_peer.push_and_compute(f, True) for f in stream], CALLS // 640) * 10, 20))
     controller, controller_peer = RustTCBOController(), PyTCBOController()
-    rows.append(("TCBO controller step", seconds(lambda: controller.step(0.5, 1.0, 0.1), CALLS),
-                 seconds(lambda: controller_peer.step(0.5, 1.0, 0.1), CALLS), 20))
+    rows.append(("TCBO controller step", total_seconds(lambda: controller.step(0.5, 1.0, 0.1), CALLS),
+                 total_seconds(lambda: controller_peer.step(0.5, 1.0, 0.1), CALLS), 20))
 
     print(f"{'workload':<26} {'module s':>9} {'peer s':>9} {'ratio':>7}  goal")
     for name, ours, theirs, goal in rows:

@@ -1,4 +1,4 @@
-"""The timing rule every benchmark script shares: the median wall time of repeated calls."""
+"""The timing rules the benchmark scripts share."""
 import statistics
 import time
 
@@ -11,3 +11,11 @@ def median_seconds(action, runs):
         action()
         samples.append(time.perf_counter() - start)
     return statistics.median(samples)
+
+
+def total_seconds(action, repeat=1):
+    """The wall time of `repeat` back-to-back calls of `action`: for calls too short to time one by one."""
+    start = time.perf_counter()
+    for _ in range(repeat):
+        action()
+    return time.perf_counter() - start
