@@ -3,9 +3,12 @@ import _imp
 import collections.abc
 import importlib.util
 import math
+from decimal import Decimal
 
 import numpy as np
 import pytest
+from hypothesis import given
+from hypothesis import strategies as st
 
 import vexhold_kernel as vk
 
@@ -190,6 +193,28 @@ class TestConversion:
         assert caught.__notes__ == ["while processing 'json'"]
         assert isinstance(raised(lambda: vk.VexholdConfig.from_json("\ud800")), UnicodeEncodeError)
 
+    @pytest.mark.parametrize(
+        "qualname, shown",
+        [("Odd\ud800", "Odd" + "\ufffd" * 3), ("N\x00ul", "N\x00ul"), ("Ünï", "Ünï")],
+    )
+    def test_a_quoted_type_name_stays_whole_and_valid(self, qualname, shown):
+        odd = type("Odd", (), {})
+        odd.__qualname__ = qualname
+        caught = raised(lambda: vk.VexholdConfig.from_json(odd()))
+        assert type(caught) is TypeError
+        assert str(caught) == f"'{shown}' object is not an instance of 'str'"
+
+    def test_a_metaclass_cannot_replace_the_quoted_type_name(self):
+        class Hostile(type):
+            def __getattribute__(cls, name):
+                if name == "__qualname__":
+                    raise KeyError(name)
+                return super().__getattribute__(name)
+
+        caught = raised(lambda: vk.VexholdConfig.from_json(Hostile("Named", (), {})()))
+        assert type(caught) is TypeError
+        assert str(caught) == "'Named' object is not an instance of 'str'"
+
     def test_the_first_failing_argument_is_reported(self):
         caught = raised(lambda: vk.rust_ema_update("a", "b", "c"))
         assert caught.__notes__ == ["while processing 'previous'"]
@@ -215,6 +240,12 @@ class TestCallShape:
         caught = raised(call)
         assert type(caught) is TypeError
         assert str(caught) == text
+
+    @pytest.mark.parametrize("keyword, shown", [("\ud800", "\ufffd" * 3), ("a\x00b", "a\x00b"), ("välues", "välues")])
+    def test_a_quoted_keyword_stays_whole_and_valid(self, keyword, shown):
+        caught = raised(lambda: vk.rust_mean([1.0], **{keyword: 1}))
+        assert type(caught) is TypeError
+        assert str(caught) == f"rust_mean() got an unexpected keyword argument '{shown}'"
 
     def test_keywords_and_positions_mix(self):
         assert vk.rust_ema_update(1.0, alpha=0.5, value=3.0) == vk.rust_ema_update(1.0, 3.0, 0.5) == 2.0
@@ -248,11 +279,31 @@ class TestResults:
 
     @pytest.mark.parametrize(
         "value, shown",
-        [(1e20, "100000000000000000000"), (-1.5, "-1.5"), (math.nan, "NaN"), (math.inf, "inf"), (-math.inf, "-inf")],
+        [
+            (1e20, "100000000000000000000"),
+            (-1.5, "-1.5"),
+            (math.nan, "NaN"),
+            (math.inf, "inf"),
+            (-math.inf, "-inf"),
+            # Integral doubles from 2^53 up print their shortest digits padded with zeros, not their exact value.
+            (1e23, "100000000000000000000000"),
+            (2.0**63, "9223372036854776000"),
+            (1.5e300, "15" + "0" * 299),
+            (-(2.0**53 + 2), "-9007199254740994"),
+        ],
     )
     def test_numbers_in_messages(self, value, shown):
         caught = raised(lambda: vk.VexholdConfig(hard_limit=value))
         assert str(caught) == f"config error: hard_limit must be in [0, 1], got {shown}"
+
+    @given(st.floats(allow_nan=False, allow_infinity=False))
+    def test_numbers_print_their_shortest_round_trip_digits_without_exponent(self, value):
+        # Python's repr holds the shortest round-trip digits; Decimal places the point.
+        expected = format(Decimal(repr(value)).normalize(), "f")
+        if 0.0 <= value <= 1.0:
+            assert repr(vk.VexholdConfig(hard_limit=value)) == f"VexholdConfig(threshold=0.6, hard_limit={expected}, deadline_ms=50)"
+        else:
+            assert str(raised(lambda: vk.VexholdConfig(hard_limit=value))).endswith(f"got {expected}")
 
     def test_own_errors_are_plain_value_errors(self):
         caught = raised(lambda: vk.VexholdConfig(window_size=0))

@@ -132,6 +132,40 @@ def test_from_json_failures_carry_the_parse_prefix_and_a_position(text, detail):
     assert " at line " in message and " column " in message
 
 
+@pytest.mark.parametrize(
+    "text, detail, position",
+    [
+        # A quote of the last bytes read can stop inside a character: the cut byte is replaced.
+        ("é", "last read: '\ufffd'", "line 1 column 1"),
+        ("[1,€]", "last read: '1,\ufffd'", "line 1 column 4"),
+        ("\n\U0001d7d8", "last read: '<U+000A>\ufffd'", "line 2 column 1"),
+        # A decoded NUL inside a quoted string does not end the message.
+        ('["\\u0000"]', 'invalid type: string "\x00", expected f64', "line 1 column 9"),
+        ('{"hard_limit": "a\\u0000b\\ud83d\\ude00"}', 'string "a\x00b\U0001f600", expected f64', "line 1 column 37"),
+        # JSON allows only space, tab, line feed and carriage return around the value, so a byte-order mark is
+        # an invalid character, and so is any other character that starts with the mark's first byte.
+        ("\ufeff" + json.dumps(DEFAULTS), "invalid literal; last read: '\ufffd'", "line 1 column 1"),
+        ("\ufeff", "invalid literal; last read: '\ufffd'", "line 1 column 1"),
+        ("！", "invalid literal; last read: '\ufffd'", "line 1 column 1"),
+        (" \ufeff" + json.dumps(DEFAULTS), "invalid literal", "line 1 column 2"),
+    ],
+)
+def test_from_json_failures_quoting_non_ascii_or_nul_stay_whole_value_errors(text, detail, position):
+    with pytest.raises(ValueError) as caught:
+        VexholdConfig.from_json(text)
+    assert type(caught.value) is ValueError
+    message = str(caught.value)
+    assert message.startswith("config error: JSON parse error: ")
+    assert detail in message
+    assert message.endswith(" at " + position)
+
+
+def test_from_json_accepts_non_ascii_and_nul_where_they_are_skipped():
+    extra = dict(DEFAULTS, **{"é\u0000": "ü\u0000€", "\U0001f600": ["\ufeff"]})
+    assert repr(VexholdConfig.from_json(json.dumps(extra, ensure_ascii=False))) == repr(VexholdConfig())
+    assert repr(VexholdConfig.from_json(json.dumps(extra))) == repr(VexholdConfig())
+
+
 def test_from_json_reports_the_position_of_a_missing_field():
     text = '{\n"a": 1\n}'
     message = str(pytest.raises(ValueError, VexholdConfig.from_json, text).value)

@@ -25,7 +25,7 @@ void set_panic(const char* text) noexcept {
         abort_at_boundary();
     }
     if (type == nullptr) abort_at_boundary();
-    PyErr_SetString(type, text);
+    set_error(type, text);
 }
 
 }  // namespace
@@ -46,7 +46,7 @@ void set_error_from_current_exception() noexcept {
     } catch (const PythonError&) {
         if (!PyErr_Occurred()) set_panic("an interpreter call failed without setting an exception");
     } catch (const InvalidArgument& refusal) {
-        PyErr_SetString(PyExc_ValueError, refusal.what());
+        set_error(PyExc_ValueError, refusal.message());
     } catch (const std::bad_alloc&) {
         PyErr_NoMemory();
     } catch (const std::exception& fault) {
@@ -56,17 +56,39 @@ void set_error_from_current_exception() noexcept {
     }
 }
 
-void raise(PyObject* type, const std::string& message) {
-    PyErr_SetString(type, message.c_str());
+void set_error(PyObject* type, std::string_view text) noexcept {
+    // Decoding with replacement fails only when memory runs out, and then MemoryError is already set.
+    PyObject* message = PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "replace");
+    if (message == nullptr) return;
+    PyErr_SetObject(type, message);
+    Py_DECREF(message);
+}
+
+void raise(PyObject* type, std::string_view message) {
+    set_error(type, message);
     throw PythonError{};
 }
 
-std::string type_qualname(PyObject* type) {
-    Ref name = Ref::checked(PyObject_GetAttrString(type, "__qualname__"));
+std::string message_text(PyObject* text) {
     Py_ssize_t size = 0;
-    const char* text = PyUnicode_AsUTF8AndSize(name.get(), &size);
-    if (text == nullptr) throw PythonError{};
-    return std::string(text, static_cast<std::size_t>(size));
+    if (const char* utf8 = PyUnicode_AsUTF8AndSize(text, &size)) return std::string(utf8, static_cast<std::size_t>(size));
+    PyErr_Clear();
+    Ref encoded = Ref::checked(PyUnicode_AsEncodedString(text, "utf-8", "surrogatepass"));
+    char* data = nullptr;
+    if (PyBytes_AsStringAndSize(encoded.get(), &data, &size) != 0) throw PythonError{};
+    return std::string(data, static_cast<std::size_t>(size));
+}
+
+std::string type_qualname(PyObject* type) {
+    // Read through `type`'s own descriptor: a metaclass may override `__qualname__` with anything, and a message
+    // about a wrong argument must not fail on the argument's type. Fetched once, under the interpreter lock.
+    static PyObject* descriptor = nullptr;
+    if (descriptor == nullptr) {
+        Ref members = Ref::checked(PyObject_GetAttrString(reinterpret_cast<PyObject*>(&PyType_Type), "__dict__"));
+        descriptor = check(PyMapping_GetItemString(members.get(), "__qualname__"));
+    }
+    Ref name = Ref::checked(PyObject_CallMethod(descriptor, "__get__", "O", type));
+    return message_text(name.get());
 }
 
 void raise_not_instance(PyObject* object, std::string_view expected) {

@@ -41,7 +41,16 @@ int guard_status(Body&& body) noexcept {
     }
 }
 
-[[noreturn]] void raise(PyObject* type, const std::string& message);
+// Sets an exception of `type` whose one argument is `text`. Every error of the module is set here: the text goes
+// over whole (a NUL inside it does not end it) and bytes that are not UTF-8, such as a character cut in two by a
+// quote of the host's input, become U+FFFD, so that building the message can never raise an error of its own.
+void set_error(PyObject* type, std::string_view text) noexcept;
+
+[[noreturn]] void raise(PyObject* type, std::string_view message);
+
+// The UTF-8 form of a str for use inside a message; a lone surrogate, which UTF-8 cannot hold, is kept as its
+// three-byte pattern and so reaches the message as replacement characters instead of failing.
+std::string message_text(PyObject* text);
 
 // The qualified name of an object's type, as the host's error texts show it.
 std::string type_qualname(PyObject* type);

@@ -83,11 +83,13 @@ void Signature::check_positional_count(Py_ssize_t nargs) const {
 }
 
 void Signature::place_keyword(PyObject* key, PyObject* value, Py_ssize_t nargs, PyObject** slots) const {
+    if (!PyUnicode_Check(key)) raise(PyExc_TypeError, full_name_ + " keywords must be strings");
     Py_ssize_t size = 0;
-    const char* text = PyUnicode_Check(key) ? PyUnicode_AsUTF8AndSize(key, &size) : nullptr;
+    const char* text = PyUnicode_AsUTF8AndSize(key, &size);
     if (text == nullptr) {
+        // Only a lone surrogate has no UTF-8 form; such a keyword names no parameter, and is still quoted.
         PyErr_Clear();
-        raise(PyExc_TypeError, full_name_ + " keywords must be strings");
+        raise(PyExc_TypeError, full_name_ + " got an unexpected keyword argument '" + message_text(key) + "'");
     }
     std::string_view keyword(text, static_cast<std::size_t>(size));
     for (std::size_t i = 0; i < params_.size(); ++i) {

@@ -259,12 +259,25 @@ std::string position_text(std::string_view text, std::size_t offset) {
 }  // namespace
 
 VexholdConfig VexholdConfig::from_json(std::string_view text) {
+    // The parser skips a byte-order mark at the very start of its input, and calls any other text that begins
+    // with the mark's first byte a broken mark. JSON text allows neither: behind one space that byte is the
+    // invalid character it is. The space is not the caller's, so it is taken out of the position and the quote.
+    const bool shielded = text.starts_with('\xEF');
+    const std::string shielded_text = shielded ? " " + std::string(text) : std::string();
+    const std::string_view input = shielded ? std::string_view(shielded_text) : text;
     std::size_t consumed = 0;
-    ConfigReader reader(text, consumed);
-    CountingIterator first(text.data(), &consumed);
-    CountingIterator last(text.data() + text.size(), &consumed);
+    ConfigReader reader(input, consumed);
+    CountingIterator first(input.data(), &consumed);
+    CountingIterator last(input.data() + input.size(), &consumed);
     if (!json::sax_parse(first, last, &reader)) {
-        throw VexholdError::config("JSON parse error: " + reader.error + position_text(text, reader.error_offset));
+        std::size_t offset = reader.error_offset;
+        if (shielded) {
+            offset -= 1;
+            if (auto quote = reader.error.find("last read: ' "); quote != std::string::npos) {
+                reader.error.erase(quote + 12, 1);
+            }
+        }
+        throw VexholdError::config("JSON parse error: " + reader.error + position_text(text, offset));
     }
     reader.config.validate();
     return reader.config;

@@ -7,11 +7,20 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <utility>
 
 namespace vexhold {
 
-struct InvalidArgument : std::runtime_error {
-    using std::runtime_error::runtime_error;
+class InvalidArgument : public std::runtime_error {
+public:
+    explicit InvalidArgument(std::string message) : std::runtime_error(message), message_(std::move(message)) {}
+
+    // The whole message: a quote of the caller's input may hold a NUL, at which what() would stop.
+    std::string_view message() const noexcept { return message_; }
+
+private:
+    std::string message_;
 };
 
 enum class ErrorKind {
