@@ -57,6 +57,7 @@ REGISTERED = [
     "RustCoherenceScorer", "RustUPDEStepper", "RustSECFunctional", "RustL16Controller", "RustTCBOObserver",
     "RustTCBOController", "RustPGBOEngine",
     "rust_bulletproof_prove_threshold", "rust_bulletproof_verify_threshold", "rust_trend_drop",
+    "RustBM25",
     "rust_softmax", "rust_probs_to_divergence", "rust_probs_to_confidence", "rust_aggregate_chunk_scores",
     "rust_aggregate_chunk_scores_confidence_weighted", "rust_coverage_from_divergences",
     "rust_reduce_claim_attribution", "rust_conformal_quantile", "rust_ema_update", "rust_beta_posterior_mean",

@@ -7,6 +7,7 @@ namespace vexhold::bindings {
 void define_config(ffi::Definitions& definitions);
 void define_scoring(ffi::Definitions& definitions);
 void define_zk(ffi::Definitions& definitions);
+void define_retrieval(ffi::Definitions& definitions);
 void define_stats(ffi::Definitions& definitions);
 void define_physics(ffi::Definitions& definitions);
 void define_safety(ffi::Definitions& definitions);

@@ -24,6 +24,7 @@ constexpr std::string_view registration_order[] = {
     "rust_bulletproof_prove_threshold",
     "rust_bulletproof_verify_threshold",
     "rust_trend_drop",
+    "RustBM25",
     "rust_softmax",
     "rust_probs_to_divergence",
     "rust_probs_to_confidence",
@@ -63,6 +64,7 @@ const ffi::Definitions& definitions() {
         define_config(*d);
         define_scoring(*d);
         define_zk(*d);
+        define_retrieval(*d);
         define_stats(*d);
         define_physics(*d);
         define_safety(*d);

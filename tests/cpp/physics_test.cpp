@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "check.hpp"
 #include "physics/l16.hpp"
 #include "physics/observers/tcbo.hpp"
 #include "physics/pgbo.hpp"
@@ -18,14 +19,7 @@ using namespace vexhold::physics;
 
 namespace {
 
-int failures = 0;
-
-void check(bool ok, const char* what) {
-    if (!ok) {
-        std::printf("FAIL: %s\n", what);
-        ++failures;
-    }
-}
+using vexhold::testing::check;
 
 bool near(double a, double b, double tol) { return std::fabs(a - b) <= tol; }
 
@@ -185,6 +179,5 @@ int main() {
     observer();
     l16_geometry();
     pgbo();
-    if (failures == 0) std::printf("physics_test: all checks passed\n");
-    return failures == 0 ? 0 : 1;
+    return vexhold::testing::finish("physics_test");
 }

@@ -4,20 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "check.hpp"
 #include "core/backends.hpp"
 #include "core/kernels.hpp"
 #include "types/scoring_records.hpp"
 
 namespace {
 
-int failures = 0;
-
-void check(bool condition, const char* what) {
-    if (!condition) {
-        std::fprintf(stderr, "FAILED: %s\n", what);
-        ++failures;
-    }
-}
+using vexhold::testing::check;
 
 void events_follow_the_recorded_tokens() {
     using namespace vexhold;
@@ -69,6 +63,5 @@ int main() {
     events_follow_the_recorded_tokens();
     knowledge_with_other_facts();
     session_output_is_bounded();
-    if (failures == 0) std::puts("scoring_test: all checks passed");
-    return failures == 0 ? 0 : 1;
+    return vexhold::testing::finish("scoring_test");
 }
