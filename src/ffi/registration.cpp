@@ -25,10 +25,15 @@ constexpr std::string_view registration_order[] = {
     "rust_bulletproof_verify_threshold",
     "rust_trend_drop",
     "RustBM25",
+    "rust_has_suspicious_unicode",
+    "rust_split_sentences",
+    "rust_build_chunks",
+    "rust_eval_arithmetic",
     "rust_softmax",
     "rust_probs_to_divergence",
     "rust_probs_to_confidence",
     "rust_aggregate_chunk_scores",
+    "rust_merge_flagged_spans",
     "rust_aggregate_chunk_scores_confidence_weighted",
     "rust_coverage_from_divergences",
     "rust_reduce_claim_attribution",
@@ -68,6 +73,7 @@ const ffi::Definitions& definitions() {
         define_stats(*d);
         define_physics(*d);
         define_safety(*d);
+        define_text_checks(*d);
         return d;
     }();
     return *all;

@@ -1,0 +1,21 @@
+#pragma once
+// Packing sentences into chunks that fit a budget of estimated tokens, with overlap between neighbours.
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace vexhold::heuristics {
+
+// A sentence of b UTF-8 bytes counts as floor(b / 4) + 1 tokens.
+std::uint64_t estimate_tokens(std::string_view sentence) noexcept;
+
+// Chunks of the sentences, each its sentences joined by one space. With `overlap_ratio` > 0 a window starts at
+// every step: it takes its first sentence whatever its size and further sentences while the running estimate
+// stays within `budget`, then advances by floor((1 - overlap_ratio) x window size) sentences, at least one.
+// Otherwise (0, negative or NaN) sentences are packed greedily and each new chunk starts with the last sentence
+// of the previous one. No sentences give one empty chunk.
+std::vector<std::string> build_chunks(std::span<const std::string> sentences, std::uint64_t budget,
+                                      double overlap_ratio);
+
+}  // namespace vexhold::heuristics

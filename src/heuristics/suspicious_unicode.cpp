@@ -1,0 +1,31 @@
+#include "suspicious_unicode.hpp"
+
+#include <cstdint>
+
+#include "text/unicode.hpp"
+
+namespace vexhold::heuristics {
+namespace {
+
+bool is_suspicious(char32_t c) noexcept {
+    if (c < 0x20) return c != U'\t' && c != U'\n' && c != U'\r';
+    return (c >= 0x7F && c <= 0x9F) || (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) ||
+           (c >= 0x2060 && c <= 0x2069) || (c >= 0xE0001 && c <= 0xE007F) || (c >= 0xFFF0 && c <= 0xFFFF) ||
+           (c >= 0xF0000 && c <= 0xFFFFD) || (c >= 0x100000 && c <= 0x10FFFD);
+}
+
+}  // namespace
+
+bool has_suspicious_unicode(std::string_view text) {
+    if (text.empty()) return false;
+    std::uint64_t total = 0;
+    std::uint64_t suspicious = 0;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        ++total;
+        suspicious += is_suspicious(text::detail::next_code_point(text, i)) ? 1 : 0;
+    }
+    return static_cast<double>(suspicious) / static_cast<double>(total) > 0.15;
+}
+
+}  // namespace vexhold::heuristics
