@@ -8,6 +8,7 @@ void define_config(ffi::Definitions& definitions);
 void define_scoring(ffi::Definitions& definitions);
 void define_zk(ffi::Definitions& definitions);
 void define_retrieval(ffi::Definitions& definitions);
+void define_text_signals(ffi::Definitions& definitions);
 void define_stats(ffi::Definitions& definitions);
 void define_physics(ffi::Definitions& definitions);
 void define_safety(ffi::Definitions& definitions);

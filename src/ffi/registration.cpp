@@ -23,11 +23,18 @@ constexpr std::string_view registration_order[] = {
     "RustPGBOEngine",
     "rust_bulletproof_prove_threshold",
     "rust_bulletproof_verify_threshold",
+    "rust_entity_overlap",
+    "rust_numerical_consistency",
+    "rust_negation_flip",
+    "rust_traceability",
     "rust_trend_drop",
+    "rust_bidirectional_divergence",
+    "rust_injection_verdict",
     "RustBM25",
     "rust_has_suspicious_unicode",
     "rust_split_sentences",
     "rust_build_chunks",
+    "rust_word_overlap",
     "rust_eval_arithmetic",
     "rust_softmax",
     "rust_probs_to_divergence",
@@ -37,6 +44,10 @@ constexpr std::string_view registration_order[] = {
     "rust_aggregate_chunk_scores_confidence_weighted",
     "rust_coverage_from_divergences",
     "rust_reduce_claim_attribution",
+    "rust_lite_score",
+    "rust_lite_score_batch",
+    "rust_heuristic_logical_divergence",
+    "rust_heuristic_factual_divergence",
     "rust_conformal_quantile",
     "rust_ema_update",
     "rust_beta_posterior_mean",
@@ -70,6 +81,7 @@ const ffi::Definitions& definitions() {
         define_scoring(*d);
         define_zk(*d);
         define_retrieval(*d);
+        define_text_signals(*d);
         define_stats(*d);
         define_physics(*d);
         define_safety(*d);

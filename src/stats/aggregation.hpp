@@ -7,10 +7,12 @@
 #include <utility>
 #include <vector>
 
+#include "numeric/neutral.hpp"
+
 namespace vexhold::stats {
 
 // What stands in for a hypothesis chunk that has no scores.
-inline constexpr double NEUTRAL_SCORE = 0.5;
+using numeric::NEUTRAL_SCORE;
 
 struct ChunkAggregate {
     double overall;

@@ -43,6 +43,13 @@ std::string to_lowercase(std::string_view text) {
 
 bool is_white_space(char32_t c) noexcept { return u_isUWhiteSpace(static_cast<UChar32>(c)) != 0; }
 
+bool is_word_character(char32_t c) noexcept {
+    auto code = static_cast<UChar32>(c);
+    constexpr std::uint32_t categories = U_GC_M_MASK | U_GC_ND_MASK | U_GC_PC_MASK;
+    return (U_GET_GC_MASK(code) & categories) != 0 || u_hasBinaryProperty(code, UCHAR_ALPHABETIC) ||
+           u_hasBinaryProperty(code, UCHAR_JOIN_CONTROL);
+}
+
 namespace detail {
 
 char32_t next_code_point(std::string_view text, std::size_t& i) noexcept {

@@ -12,6 +12,10 @@ std::string to_lowercase(std::string_view text);
 // The Unicode White_Space property, which is narrower than C's isspace beyond ASCII and wider within Unicode.
 bool is_white_space(char32_t c) noexcept;
 
+// The patterns' word character (\w): Alphabetic, any mark, a decimal digit, connector punctuation or a join
+// control. So a combining accent continues a word, while "²" (No) and "½" (No) are no word characters.
+bool is_word_character(char32_t c) noexcept;
+
 // Calls `visit(piece)` for every maximal run of non-White_Space characters of UTF-8 `text`, in order. The pieces
 // are views into `text`; empty pieces never occur.
 template <class Visit>

@@ -24,6 +24,20 @@ WordSet word_set(std::string_view text);
 // final-sigma context, so lowercasing the whole text gives the same words as lowercasing each piece.
 WordSet lower_word_set(std::string_view text);
 
+// The distinct maximal runs of word characters of `text` as it stands.
+WordSet word_run_set(std::string_view text);
+
+// The distinct maximal runs of word characters of the lowercased `text`. Apostrophes, hyphens and points split
+// words: "don't" gives "don" and "t", "3.14" gives "3" and "14"; "snake_case" stays one word.
+WordSet regex_word_set(std::string_view text);
+
+// The distinct capitalised phrases of `text` as written (not lowercased): chains of words made of one ASCII
+// capital and ASCII small letters, with the whitespace between them kept as it stands.
+WordSet entity_phrase_set(std::string_view text);
+
+// |a ∩ b|, counted by probing the larger set with each member of the smaller.
+std::size_t count_common(const WordSet& a, const WordSet& b);
+
 // |a ∩ b| / |a ∪ b|. The caller decides what two empty sets give; here they give NaN.
 double jaccard(const WordSet& a, const WordSet& b);
 

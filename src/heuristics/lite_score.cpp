@@ -1,0 +1,47 @@
+#include "lite_score.hpp"
+
+#include <algorithm>
+
+#include "numeric/neutral.hpp"
+#include "numeric/rules.hpp"
+#include "text/word_lists.hpp"
+#include "text/word_set.hpp"
+
+namespace vexhold::heuristics {
+namespace {
+
+using text::WordSet;
+
+double phrase_term(const WordSet& a, const WordSet& b) {
+    if (a.empty() && b.empty()) return 0.1;
+    if (a.empty() || b.empty()) return 0.0;
+    return 0.2 * text::jaccard(a, b);
+}
+
+}  // namespace
+
+double lite_score(std::string_view premise, std::string_view hypothesis) {
+    if (premise.empty() || hypothesis.empty()) return numeric::NEUTRAL_SCORE;
+    const WordSet premise_words = text::regex_word_set(premise);
+    const WordSet hypothesis_words = text::regex_word_set(hypothesis);
+    if (premise_words.empty() || hypothesis_words.empty()) return numeric::NEUTRAL_SCORE;
+
+    double word_overlap = text::jaccard(premise_words, hypothesis_words);
+    double length_ratio = static_cast<double>(std::min(premise.size(), hypothesis.size())) /
+                          static_cast<double>(std::max(premise.size(), hypothesis.size()));
+    double phrases = phrase_term(text::entity_phrase_set(premise), text::entity_phrase_set(hypothesis));
+    // 0.13999999999999999 is the double product 0.2 * 0.7, one unit in the last place below 0.14.
+    double negation = text::has_lite_negation(premise_words) != text::has_lite_negation(hypothesis_words) ? 0.13999999999999999
+                                                                                             : 0.2;
+    double similarity = ((0.4 * word_overlap + 0.2 * length_ratio) + phrases) + negation;
+    return numeric::clamp(1.0 - similarity, 0.0, 1.0);
+}
+
+std::vector<double> lite_score_batch(const std::vector<std::pair<std::string, std::string>>& pairs) {
+    std::vector<double> scores;
+    scores.reserve(pairs.size());
+    for (const auto& [premise, hypothesis] : pairs) scores.push_back(lite_score(premise, hypothesis));
+    return scores;
+}
+
+}  // namespace vexhold::heuristics

@@ -1,0 +1,25 @@
+#pragma once
+// Lexical signals between two texts, typically a claim and the source it should rest on. Each returns a fixed
+// value where a text gives nothing to compare, so no text makes one fail.
+#include <optional>
+#include <string_view>
+
+namespace vexhold::heuristics {
+
+// The share of the claim's content words (lowercased whitespace words that are neither function nor negation
+// words) found among the source's: 1.0 when the claim has none, 0.0 when only the source has none.
+double traceability(std::string_view claim, std::string_view source);
+
+// Whether exactly one of the texts is negated while the two share at least three non-negation words.
+bool negation_flip(std::string_view claim, std::string_view source);
+
+// Jaccard index of the two texts' entity phrases: 1.0 when neither names one, 0.0 when only one does.
+double entity_overlap(std::string_view text_a, std::string_view text_b);
+
+// Jaccard index of the two texts' lowercased whitespace words; 0.0 when either has none.
+double word_overlap(std::string_view text_a, std::string_view text_b);
+
+// Whether the texts share a number written the same way; nullopt when either has no number.
+std::optional<bool> numerical_consistency(std::string_view text_a, std::string_view text_b);
+
+}  // namespace vexhold::heuristics

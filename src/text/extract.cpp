@@ -1,0 +1,73 @@
+#include "extract.hpp"
+
+#include <unicode/uchar.h>
+
+#include <string>
+
+#include "unicode.hpp"
+
+namespace vexhold::text {
+namespace {
+
+bool is_upper(char32_t c) {
+    if (c < 0x80) return c >= 'A' && c <= 'Z';
+    return u_isUUppercase(static_cast<UChar32>(c)) != 0;
+}
+
+bool is_lower(char32_t c) {
+    if (c < 0x80) return c >= 'a' && c <= 'z';
+    return u_isULowercase(static_cast<UChar32>(c)) != 0;
+}
+
+bool starts_entity(std::string_view word) {
+    std::size_t i = 0;
+    char32_t first = detail::next_code_point(word, i);
+    if (i >= word.size()) return false;
+    return is_upper(first) && is_lower(detail::next_code_point(word, i));
+}
+
+}  // namespace
+
+WordSet extract_entities(std::string_view text) {
+    WordSet entities;
+    std::string run;
+    auto finish_run = [&] {
+        if (!run.empty()) entities.insert(std::move(run));
+        run.clear();
+    };
+    for_each_word(text, [&](std::string_view word) {
+        if (!starts_entity(word)) {
+            finish_run();
+            return;
+        }
+        if (!run.empty()) run += ' ';
+        run += word;
+    });
+    finish_run();
+    return entities;
+}
+
+WordSet extract_numbers(std::string_view text) {
+    WordSet numbers;
+    std::string run;
+    auto finish_run = [&] {
+        std::size_t end = run.find_last_not_of(".,");
+        // A run starts with a digit, so trimming never empties it.
+        run.resize(end + 1);
+        numbers.insert(std::move(run));
+        run.clear();
+    };
+    // Only ASCII bytes extend a number, and no byte of a multi-byte character is ASCII, so bytes suffice.
+    for (char c : text) {
+        bool digit = c >= '0' && c <= '9';
+        if (digit || (!run.empty() && (c == '.' || c == ','))) {
+            run += c;
+        } else if (!run.empty()) {
+            finish_run();
+        }
+    }
+    if (!run.empty()) finish_run();
+    return numbers;
+}
+
+}  // namespace vexhold::text
