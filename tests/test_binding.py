@@ -55,7 +55,7 @@ REGISTERED = [
     "__version__",
     "VexholdConfig", "CoherenceScore", "StreamSession", "RustSafetyKernel", "RustStreamingKernel",
     "RustCoherenceScorer", "RustUPDEStepper", "RustSECFunctional", "RustL16Controller", "RustTCBOObserver",
-    "RustTCBOController", "RustPGBOEngine",
+    "RustTCBOController", "RustPGBOEngine", "RustSSGFEngine",
     "rust_bulletproof_prove_threshold", "rust_bulletproof_verify_threshold",
     "rust_entity_overlap", "rust_numerical_consistency", "rust_negation_flip", "rust_traceability",
     "rust_trend_drop",

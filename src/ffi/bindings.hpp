@@ -11,6 +11,7 @@ void define_retrieval(ffi::Definitions& definitions);
 void define_text_signals(ffi::Definitions& definitions);
 void define_stats(ffi::Definitions& definitions);
 void define_physics(ffi::Definitions& definitions);
+void define_geometry(ffi::Definitions& definitions);
 void define_safety(ffi::Definitions& definitions);
 void define_text_checks(ffi::Definitions& definitions);
 

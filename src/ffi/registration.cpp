@@ -21,6 +21,7 @@ constexpr std::string_view registration_order[] = {
     "RustTCBOObserver",
     "RustTCBOController",
     "RustPGBOEngine",
+    "RustSSGFEngine",
     "rust_bulletproof_prove_threshold",
     "rust_bulletproof_verify_threshold",
     "rust_entity_overlap",
@@ -84,6 +85,7 @@ const ffi::Definitions& definitions() {
         define_text_signals(*d);
         define_stats(*d);
         define_physics(*d);
+        define_geometry(*d);
         define_safety(*d);
         define_text_checks(*d);
         return d;

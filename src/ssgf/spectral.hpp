@@ -1,0 +1,50 @@
+#pragma once
+// Eigenpairs of the symmetric normalised Laplacian of a weight matrix, by the cyclic Jacobi method with a
+// first-sweeps threshold. Eigenvalues come out ascending and eigenvector signs stay stable from one
+// decomposition to the next, so the Fiedler vector of consecutive geometries can be compared entry by entry.
+#include <cstddef>
+#include <span>
+#include <vector>
+
+namespace vexhold::ssgf {
+
+class SpectralBridge {
+public:
+    // Fails for an n whose n x n scratch cannot be addressed in memory.
+    explicit SpectralBridge(std::size_t n, bool no_alignment = false);
+
+    // `w`, `eigenvectors`: n x n row-major; column t of `eigenvectors` belongs to `eigenvalues[t]`.
+    void compute_eigenpairs(std::span<const double> w, std::span<double> eigenvalues, std::span<double> eigenvectors);
+
+    std::size_t n() const noexcept { return n_; }
+
+private:
+    void load_laplacian(std::span<const double> w);
+    void diagonalise();
+    void rotate(std::size_t p, std::size_t q);
+    void sort_eigenpairs(std::span<double> eigenvalues);
+    void fix_signs();
+
+    std::size_t n_;
+    bool no_alignment_;
+    bool has_previous_ = false;
+    std::vector<double> dinv_;
+    // The Jacobi matrix A, both triangles kept equal bit for bit.
+    std::vector<double> work_;
+    // The accumulated rotations V stored transposed: row t is column t of V, so a rotation updates two
+    // contiguous rows and a sorted eigenvector is one row.
+    std::vector<double> basis_;
+    std::vector<double> sorted_basis_;
+    std::vector<double> previous_basis_;
+    std::vector<double> diagonal_;
+    std::vector<std::size_t> order_;
+};
+
+// lambda_1 (the Fiedler value) of an ascending spectrum; 0 with fewer than two eigenvalues.
+double fiedler_value(std::span<const double> eigenvalues) noexcept;
+// lambda_1 / lambda_2 with at least three eigenvalues and lambda_2 not below 1e-12; else 0.
+double spectral_gap(std::span<const double> eigenvalues) noexcept;
+// Whether each eigenvalue is at most the next one plus 1e-10 (a NaN fails).
+bool eigenvalues_ordered(std::span<const double> eigenvalues) noexcept;
+
+}  // namespace vexhold::ssgf
