@@ -1,6 +1,10 @@
 import pytest
+from hypothesis import settings
 
 import vexhold_kernel as vk
+
+# The sanitizer stage of CI runs everything several times slower; wall-clock deadlines would only measure that.
+settings.register_profile("sanitized", deadline=None)
 
 
 @pytest.fixture(scope="session")
