@@ -72,6 +72,7 @@ REGISTERED = [
     "rust_conformal_quantile", "rust_ema_update", "rust_beta_posterior_mean",
     "rust_wilson_score_interval", "rust_percentile_rank", "rust_mean", "rust_standard_normal_quantile",
     "rust_sum_f64", "rust_sum_i64", "rust_product_f64", "rust_confusion_counts_threshold",
+    "PiiScanner",
     "rust_aabb_contains", "rust_sphere_contains", "rust_sphere_intersects_sphere", "rust_sphere_intersects_aabb",
     "rust_two_link_ik", "rust_merkle_root", "rust_merkle_auth_path", "rust_merkle_walk_path",
     "rust_derive_challenge_indices", "rust_verify_reality_anchor_mac",

@@ -2,6 +2,7 @@
 
 #include "bindings.hpp"
 #include "retrieval/bm25.hpp"
+#include "retrieval/pii_scanner.hpp"
 
 namespace vexhold::ffi {
 
@@ -12,14 +13,30 @@ struct Caster<retrieval::BM25Result> {
     }
 };
 
+template <>
+struct Caster<retrieval::PiiMatch> {
+    static PyObject* cast(const retrieval::PiiMatch& m) {
+        return to_python(std::tuple<const std::string&, std::uint64_t, std::uint64_t>(m.category, m.start, m.end));
+    }
+};
+
 }  // namespace vexhold::ffi
 
 namespace vexhold::bindings {
 namespace {
 
 using retrieval::BM25Engine;
+using retrieval::PiiScanner;
 
 BM25Engine make_bm25(double k1, double b) { return BM25Engine(k1, b); }
+
+PiiScanner make_pii_scanner(std::vector<std::pair<std::string, std::string>> patterns) { return PiiScanner(patterns); }
+
+constexpr const char* pii_scanner_doc =
+    "Host-side wrapper of the core PII scanner.\n\n"
+    "Built from a sequence of ``(category, pattern)`` tuples. Every pattern is compiled once, here, so a bad\n"
+    "pattern raises ``ValueError`` with the pattern library's message and never a scan. ``scan`` returns\n"
+    "``(category, start, end)`` tuples with UTF-8 byte offsets, grouped by pattern in the given order.";
 
 }  // namespace
 
@@ -35,6 +52,13 @@ void define_retrieval(ffi::Definitions& d) {
                                                   "Query the index, returning list of (doc_id, score) tuples.")
         .method<&BM25Engine::count, Hold::shared>("count", {}, "Number of indexed documents.")
         .method<&BM25Engine::clear, Hold::shared>("clear", {}, "Clear all documents.");
+
+    d.add_class<PiiScanner>("PiiScanner", pii_scanner_doc)
+        .constructor<make_pii_scanner>({arg("patterns")})
+        .method<&PiiScanner::scan>("scan", {arg("text")},
+                                   "Scan ``text`` and return a list of ``(category, start, end)``\n"
+                                   "tuples. Byte offsets; empty list on empty input.")
+        .len<&PiiScanner::size>();
 }
 
 }  // namespace vexhold::bindings

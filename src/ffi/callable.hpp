@@ -235,4 +235,17 @@ PyObject* call_repr(PyObject* self) {
     });
 }
 
+template <class T, auto Fn>
+Py_ssize_t call_len(PyObject* self) {
+    Py_ssize_t length = -1;
+    guard_status([&] {
+        auto* instance = Instance<T>::from(self);
+        SharedHold hold(instance->holds);
+        auto n = std::invoke(Fn, std::as_const(instance->value()));
+        if (n > static_cast<decltype(n)>(PY_SSIZE_T_MAX)) throw std::overflow_error("length does not fit Py_ssize_t");
+        length = static_cast<Py_ssize_t>(n);
+    });
+    return length;
+}
+
 }  // namespace vexhold::ffi

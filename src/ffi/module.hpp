@@ -130,6 +130,13 @@ public:
         return *this;
     }
 
+    // What the host's len() gives: `Fn` is a const member function or `(const T&) -> size`.
+    template <auto Fn>
+    Class& len() {
+        blueprint_.slots.push_back({Py_sq_length, reinterpret_cast<void*>(&call_len<T, Fn>)});
+        return *this;
+    }
+
 private:
     void add_method(const Signature& signature, PyCFunction entry, int extra_flags) {
         blueprint_.methods.push_back({signature.name().c_str(), entry, METH_FASTCALL | METH_KEYWORDS | extra_flags,

@@ -60,6 +60,7 @@ constexpr std::string_view registration_order[] = {
     "rust_sum_i64",
     "rust_product_f64",
     "rust_confusion_counts_threshold",
+    "PiiScanner",
     "rust_aabb_contains",
     "rust_sphere_contains",
     "rust_sphere_intersects_sphere",

@@ -1,0 +1,87 @@
+#include "compiled_size.hpp"
+
+#include <algorithm>
+#include <string_view>
+
+#include "unicode_classes.hpp"
+
+namespace vexhold::regex::detail::compiled_size {
+namespace {
+
+constexpr std::size_t byte_state = 32;      // one byte of a literal
+constexpr std::size_t class_state = 64;     // a class's own state
+constexpr std::size_t class_range = 8;      // each byte range of a one-byte class
+constexpr std::size_t utf8_transition = 32; // each byte of a multi-byte sequence of a class
+constexpr std::size_t split = 40;           // the choice of an optional or repeated operand
+// Far beyond the limit every size is the same refusal; the cap keeps nested counts from overflowing.
+constexpr std::size_t cap = std::size_t{1} << 40;
+
+// The UTF-8 byte sequences one code point range splits into, counted by their bytes.
+std::size_t utf8_transitions(char32_t lo, char32_t hi) {
+    static constexpr char32_t bounds[] = {0x7F, 0x7FF, 0xFFFF, 0x10FFFF};
+    std::size_t total = 0;
+    for (std::size_t length = 1; length <= 4; ++length) {
+        char32_t floor = length == 1 ? 0 : bounds[length - 2] + 1, ceiling = bounds[length - 1];
+        char32_t a = std::max(lo, floor), b = std::min(hi, ceiling);
+        if (a > b) continue;
+        // A range of one length covers one sequence per varying leading block, at most two partial blocks per
+        // byte position plus the full middle.
+        std::size_t sequences = 1;
+        for (std::size_t shift = 6; shift < 6 * length; shift += 6) {
+            if ((a >> shift) != (b >> shift)) sequences += 2;
+        }
+        total += sequences * length;
+    }
+    return total;
+}
+
+// Measured sizes of the engine-property classes the module writes by name.
+std::size_t property_size(std::string_view name) {
+    if (name == "Nd") return 4650;
+    if (name == "Alphabetic") return 44000;
+    if (name == "L" || name == "Any" || name == "Cn") return 41610;
+    if (name == "Lu" || name == "Ll") return 26346;
+    return 30000;
+}
+
+}  // namespace
+
+std::size_t literal(char32_t c, bool caseless) {
+    if (caseless) return class_state + 3 * class_range + utf8_transition;
+    std::size_t bytes = c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+    return bytes * byte_state;
+}
+
+std::size_t ranges(const std::vector<CodePointRange>& list) {
+    std::size_t size = class_state;
+    for (auto [lo, hi] : list) size += hi < 0x80 ? class_range : utf8_transitions(lo, hi) * utf8_transition;
+    return size;
+}
+
+std::size_t char_class(const ClassExpr& e) {
+    switch (e.kind) {
+        case ClassExpr::Kind::ranges:
+            return ranges(e.ranges);
+        case ClassExpr::Kind::property:
+            return property_size(e.property);
+        default: {
+            std::size_t size = 0;
+            for (const auto& operand : e.operands) size += char_class(operand);
+            // \w and \W are a union of five engine properties; their measured size.
+            return e.kind == ClassExpr::Kind::union_of && e.operands.size() == 5 ? 48321 : size;
+        }
+    }
+}
+
+std::size_t assertion(const Node&) { return 0; }
+
+std::size_t alternation(std::size_t branches) { return 100 + 12 * branches; }
+
+std::size_t repetition(std::size_t operand, std::uint32_t min, std::optional<std::uint32_t> max) {
+    auto times = [](std::size_t a, std::size_t b) { return b != 0 && a > cap / b ? cap : std::min(cap, a * b); };
+    std::size_t size = times(std::max<std::size_t>(min, 1), operand);
+    if (!max) return std::min(cap, size + split);
+    return std::min(cap, size + times(*max - min, operand + split));
+}
+
+}  // namespace vexhold::regex::detail::compiled_size

@@ -1,0 +1,358 @@
+#include "pcre2_writer.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <stdexcept>
+
+#include "types/error.hpp"
+#include "unicode_classes.hpp"
+
+namespace vexhold::regex::detail {
+namespace {
+
+// PCRE2's largest repetition count.
+constexpr std::uint32_t max_engine_count = 65535;
+
+constexpr std::string_view any_char = "[\\x{0}-\\x{10ffff}]";
+
+// A written piece of pattern; `atom` tells that a quantifier may follow it directly.
+struct Piece {
+    std::string text;
+    bool atom = false;
+};
+
+Piece group_of(std::string text) { return {"(?:" + text + ")", true}; }
+
+std::string escaped(char32_t c) {
+    bool plain = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    if (plain) return std::string(1, static_cast<char>(c));
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "\\x{%x}", static_cast<unsigned>(c));
+    return buffer;
+}
+
+// The contents of a bracketed class for some ranges, without the brackets.
+std::string range_items(const std::vector<CodePointRange>& ranges) {
+    std::string out;
+    for (auto [lo, hi] : ranges) {
+        out += escaped(lo);
+        if (hi != lo) out += (hi == lo + 1 ? "" : "-") + escaped(hi);
+    }
+    return out;
+}
+
+std::string property_item(const ClassExpr& e) { return (e.negated ? "\\P{" : "\\p{") + e.property + "}"; }
+
+// Whether an expression is a list of items that fits inside one bracketed class.
+bool is_simple_item(const ClassExpr& e) { return e.kind == ClassExpr::Kind::ranges || e.kind == ClassExpr::Kind::property; }
+
+bool is_item_list(const ClassExpr& e) {
+    if (is_simple_item(e)) return true;
+    return e.kind == ClassExpr::Kind::union_of && std::all_of(e.operands.begin(), e.operands.end(), is_simple_item);
+}
+
+std::string items_of(const ClassExpr& e) {
+    if (e.kind == ClassExpr::Kind::ranges) return range_items(e.ranges);
+    if (e.kind == ClassExpr::Kind::property) return property_item(e);
+    std::string out;
+    for (const auto& operand : e.operands) out += items_of(operand);
+    return out;
+}
+
+// Every class becomes something that matches exactly one character of the set: a bracketed class where the engine
+// can say it, else look-ahead tests in front of one consuming class.
+Piece write_class(const ClassExpr& e) {
+    using Kind = ClassExpr::Kind;
+    switch (e.kind) {
+        case Kind::ranges:
+            if (e.ranges.empty()) return {"(?!)", false};
+            if (e.ranges.size() == 1 && e.ranges.front().first == e.ranges.front().second) {
+                return {escaped(e.ranges.front().first), true};
+            }
+            return {"[" + range_items(e.ranges) + "]", true};
+        case Kind::property:
+            return {property_item(e), true};
+        case Kind::union_of: {
+            if (is_item_list(e)) return {"[" + items_of(e) + "]", true};
+            std::string text;
+            for (const auto& operand : e.operands) text += (text.empty() ? "" : "|") + write_class(operand).text;
+            return group_of(text);
+        }
+        case Kind::complement: {
+            const ClassExpr& inner = e.operands.front();
+            if (inner.kind == Kind::ranges && inner.ranges.empty()) return {std::string(any_char), true};
+            if (is_item_list(inner)) return {"[^" + items_of(inner) + "]", true};
+            return group_of("(?!" + write_class(inner).text + ")" + std::string(any_char));
+        }
+        case Kind::intersection:
+            return group_of("(?=" + write_class(e.operands[0]).text + ")" + write_class(e.operands[1]).text);
+        case Kind::difference:
+            return group_of("(?!" + write_class(e.operands[1]).text + ")" + write_class(e.operands[0]).text);
+        case Kind::symmetric_difference: {
+            std::string a = write_class(e.operands[0]).text, b = write_class(e.operands[1]).text;
+            return group_of("(?!" + b + ")" + a + "|(?!" + a + ")" + b);
+        }
+    }
+    return {};
+}
+
+// Whether case folding can change what a class matches: only its explicit ranges are folded by the engine.
+bool folds(const ClassExpr& e) {
+    if (e.kind == ClassExpr::Kind::ranges) {
+        return std::any_of(e.ranges.begin(), e.ranges.end(), [](const CodePointRange& r) {
+            if (r.second >= 0x80 || r.second - r.first >= 26) return true;
+            for (char32_t c = r.first; c <= r.second; ++c) {
+                if (has_case_variants(c)) return true;
+            }
+            return false;
+        });
+    }
+    return std::any_of(e.operands.begin(), e.operands.end(), folds);
+}
+
+struct WordClass {
+    std::string in_class;  // items for use inside a bracketed class
+    std::string positive, negative;
+};
+
+const WordClass& word_class_text(bool ascii) {
+    static const WordClass unicode = [] {
+        std::string items = items_of(word_class());
+        return WordClass{items, "[" + items + "]", "[^" + items + "]"};
+    }();
+    static const WordClass ascii_only{"0-9A-Za-z_", "[0-9A-Za-z_]", "[^0-9A-Za-z_]"};
+    return ascii ? ascii_only : unicode;
+}
+
+std::string assertion_text(Assertion a, bool ascii) {
+    const std::string& w = word_class_text(ascii).positive;
+    const std::string after_word = "(?<=" + w + ")", not_after_word = "(?<!" + w + ")";
+    const std::string before_word = "(?=" + w + ")", not_before_word = "(?!" + w + ")";
+    switch (a) {
+        case Assertion::start_text: return "\\A";
+        case Assertion::end_text: return "\\z";
+        case Assertion::start_line: return "(?m:^)";
+        case Assertion::end_line: return "(?m:$)";
+        case Assertion::start_line_crlf: return "(?:\\A|(?<=\\n)|(?<=\\r)(?!\\n))";
+        case Assertion::end_line_crlf: return "(?:\\z|(?=\\r)|(?<!\\r)(?=\\n))";
+        case Assertion::word_boundary: return "(?:" + after_word + not_before_word + "|" + not_after_word + before_word + ")";
+        case Assertion::not_word_boundary: return "(?:" + after_word + before_word + "|" + not_after_word + not_before_word + ")";
+        case Assertion::word_start: return not_after_word + before_word;
+        case Assertion::word_end: return after_word + not_before_word;
+        case Assertion::word_start_half: return not_after_word;
+        case Assertion::word_end_half: return not_before_word;
+    }
+    return {};
+}
+
+std::string count_text(std::uint32_t min, std::optional<std::uint32_t> max) {
+    if (max && *max == min) return "{" + std::to_string(min) + "}";
+    if (!max) return min == 0 ? "*" : min == 1 ? "+" : "{" + std::to_string(min) + ",}";
+    if (min == 0 && *max == 1) return "?";
+    return "{" + std::to_string(min) + "," + std::to_string(*max) + "}";
+}
+
+class Writer {
+public:
+    Piece write(const Node& node, bool caseless) {
+        switch (node.kind) {
+            case Node::Kind::empty:
+                return {"", false};
+            case Node::Kind::literal:
+                return with_case(literal_text(node), is_one_character(node.text), node.caseless, caseless);
+            case Node::Kind::char_class: {
+                Piece piece = write_class(node.char_class);
+                if (!folds(node.char_class)) return piece;
+                return with_case(piece.text, piece.atom, node.caseless, caseless);
+            }
+            case Node::Kind::assertion:
+                return {assertion_text(node.assertion, node.ascii_word), false};
+            case Node::Kind::repetition:
+                return repetition(node, caseless);
+            case Node::Kind::group: {
+                std::string inner = write(node.children.front(), caseless).text;
+                return {(node.capturing ? "(" : "(?:") + inner + ")", true};
+            }
+            case Node::Kind::concat: {
+                std::string text;
+                for (std::size_t i = 0; i < node.children.size(); ++i) {
+                    // Runs of literals with the same case rule are written as one piece.
+                    const Node& child = node.children[i];
+                    if (child.kind == Node::Kind::literal) {
+                        Node run = child;
+                        while (i + 1 < node.children.size() && node.children[i + 1].kind == Node::Kind::literal &&
+                               node.children[i + 1].caseless == child.caseless) {
+                            run.text += node.children[++i].text;
+                        }
+                        text += write(run, caseless).text;
+                    } else {
+                        text += write(child, caseless).text;
+                    }
+                }
+                return {text, false};
+            }
+            case Node::Kind::alternation: {
+                std::string text;
+                for (std::size_t i = 0; i < node.children.size(); ++i) {
+                    if (i > 0) text += "|";
+                    text += write(node.children[i], caseless).text;
+                }
+                return {text, false};
+            }
+        }
+        return {};
+    }
+
+private:
+    static bool is_one_character(std::string_view text) {
+        return std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }) == 1;
+    }
+
+    static std::string literal_text(const Node& node) {
+        std::string out;
+        const std::string& t = node.text;
+        for (std::size_t i = 0; i < t.size();) {
+            auto b = static_cast<unsigned char>(t[i]);
+            std::size_t n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+            if (n == 1) out += escaped(b);
+            else out += t.substr(i, n);  // raw UTF-8 is a literal in the engine's UTF mode
+            i += n;
+        }
+        return out;
+    }
+
+    static Piece with_case(std::string text, bool atom, bool wanted, bool current) {
+        if (wanted == current) return {std::move(text), atom};
+        return {(wanted ? "(?i:" : "(?-i:") + text + ")", true};
+    }
+
+    Piece repetition(const Node& node, bool caseless) {
+        Piece inner = write(node.children.front(), caseless);
+        std::string operand = inner.atom ? inner.text : "(?:" + inner.text + ")";
+        std::string lazy = node.greedy ? "" : "?";
+        std::uint32_t min = node.min;
+        std::optional<std::uint32_t> max = node.max;
+        if (min <= max_engine_count && (!max || *max <= max_engine_count)) return {operand + count_text(min, max) + lazy, false};
+        if (max && *max != min) {
+            throw InvalidArgument("regex parse error: a bounded repetition with an upper count above " +
+                                  std::to_string(max_engine_count) + " is not supported");
+        }
+        // A fixed count (or a lower bound) beyond the engine's limit, as whole blocks of the largest count.
+        std::string text = "(?:" + operand + "{" + std::to_string(max_engine_count) + "}){" +
+                           std::to_string(min / max_engine_count) + "}";
+        text += operand + count_text(min % max_engine_count, max ? std::optional<std::uint32_t>(min % max_engine_count) : std::nullopt) + lazy;
+        return {"(?:" + text + ")", true};
+    }
+};
+
+// ---- the module's own patterns ----------------------------------------------------------------------------------
+
+std::string space_items() { return items_of(space_class()); }
+
+std::string non_space_items() {
+    std::vector<CodePointRange> complement;
+    char32_t next = 0;
+    for (auto [lo, hi] : space_class().ranges) {
+        if (lo > next) complement.emplace_back(next, lo - 1);
+        next = hi + 1;
+    }
+    complement.emplace_back(next, 0x10FFFF);
+    return range_items(complement);
+}
+
+// Rewrites one bracketed class starting at `pattern[i]` ('['), moving `i` past it.
+std::string rewrite_class(std::string_view pattern, std::size_t& i) {
+    std::size_t start = i++;
+    bool negated = false;
+    if (i < pattern.size() && pattern[i] == '^') {
+        negated = true;
+        ++i;
+    }
+    std::string items;
+    bool non_word = false;
+    bool first = true;
+    while (i < pattern.size()) {
+        char c = pattern[i];
+        if (c == ']' && !first) break;
+        first = false;
+        if (c == '[' && pattern.substr(i, 2) == "[:") {
+            std::size_t end = pattern.find(":]", i + 2);
+            if (end == std::string_view::npos) throw std::logic_error("unclosed POSIX class in fixed pattern");
+            items += pattern.substr(i, end + 2 - i);
+            i = end + 2;
+            continue;
+        }
+        if (c == '\\' && i + 1 < pattern.size()) {
+            char e = pattern[i + 1];
+            i += 2;
+            switch (e) {
+                case 'w': items += word_class_text(false).in_class; break;
+                case 'W': non_word = true; break;
+                case 's': items += space_items(); break;
+                case 'S': items += non_space_items(); break;
+                case 'd': items += "\\p{Nd}"; break;
+                case 'D': items += "\\P{Nd}"; break;
+                default: items += std::string("\\") + e; break;
+            }
+            continue;
+        }
+        items += c;
+        ++i;
+    }
+    if (i >= pattern.size()) throw std::logic_error("unclosed class in fixed pattern: " + std::string(pattern.substr(start)));
+    ++i;  // ']'
+    if (!non_word) return (negated ? "[^" : "[") + items + "]";
+    // \W is the complement of a union, which no single class item can say.
+    const WordClass& w = word_class_text(false);
+    if (!negated) return items.empty() ? w.negative : "(?:[" + items + "]|" + w.negative + ")";
+    return items.empty() ? w.positive : "(?:(?![" + items + "])" + w.positive + ")";
+}
+
+}  // namespace
+
+std::string write_pcre2(const Node& root) { return Writer().write(root, false).text; }
+
+std::string translate_internal(std::string_view pattern) {
+    std::string out;
+    const WordClass& w = word_class_text(false);
+    for (std::size_t i = 0; i < pattern.size();) {
+        char c = pattern[i];
+        if (c == '[') {
+            out += rewrite_class(pattern, i);
+            continue;
+        }
+        if (c != '\\' || i + 1 >= pattern.size()) {
+            out += c;
+            ++i;
+            continue;
+        }
+        char e = pattern[i + 1];
+        i += 2;
+        switch (e) {
+            case 'w': out += w.positive; break;
+            case 'W': out += w.negative; break;
+            case 's': out += "[" + space_items() + "]"; break;
+            case 'S': out += "[" + non_space_items() + "]"; break;
+            case 'd': out += "\\p{Nd}"; break;
+            case 'D': out += "\\P{Nd}"; break;
+            case 'b': out += assertion_text(Assertion::word_boundary, false); break;
+            case 'B': out += assertion_text(Assertion::not_word_boundary, false); break;
+            case 'Q': {
+                // Quoted text stays as it is.
+                std::size_t end = pattern.find("\\E", i);
+                std::size_t stop = end == std::string_view::npos ? pattern.size() : end + 2;
+                out += "\\Q";
+                out += pattern.substr(i, stop - i);
+                i = stop;
+                break;
+            }
+            default:
+                out += '\\';
+                out += e;
+                break;
+        }
+    }
+    return out;
+}
+
+}  // namespace vexhold::regex::detail

@@ -1,0 +1,16 @@
+#pragma once
+// Writes patterns for PCRE2 (compiled with UTF, UCP, DOLLAR_ENDONLY and ALT_CIRCUMFLEX, newline LF): a parsed
+// dialect pattern, and the module's own fixed patterns, whose \w \W \b \B \s \S \d \D are given the dialect's
+// meanings.
+#include <string>
+#include <string_view>
+
+#include "syntax_tree.hpp"
+
+namespace vexhold::regex::detail {
+
+std::string write_pcre2(const Node& root);
+
+std::string translate_internal(std::string_view pattern);
+
+}  // namespace vexhold::regex::detail

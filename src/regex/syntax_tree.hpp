@@ -1,0 +1,81 @@
+#pragma once
+// A dialect pattern after parsing, with every flag already applied: each node says exactly what it matches, so
+// writing it out for PCRE2 needs no knowledge of the dialect's flags or escapes.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vexhold::regex::detail {
+
+using CodePointRange = std::pair<char32_t, char32_t>;  // inclusive
+
+// A set of characters as an expression the engine can test in one step.
+struct ClassExpr {
+    enum class Kind {
+        ranges,                // exactly the listed code points
+        property,              // an engine property, `name` as written inside \p{...}
+        union_of,              // any operand
+        intersection,          // both operands
+        difference,            // the first operand and not the second
+        symmetric_difference,  // exactly one operand
+        complement,            // not the operand
+    };
+    Kind kind = Kind::ranges;
+    std::vector<CodePointRange> ranges;  // sorted, disjoint, not adjacent
+    std::string property;
+    bool negated = false;  // a property's \P form
+    std::vector<ClassExpr> operands;
+
+    static ClassExpr of_ranges(std::vector<CodePointRange> ranges);
+    static ClassExpr of_property(std::string name, bool negated = false);
+    static ClassExpr combine(Kind kind, ClassExpr a, ClassExpr b);
+    static ClassExpr complement_of(ClassExpr operand);
+};
+
+enum class Assertion {
+    start_text,
+    end_text,
+    start_line,       // after LF or at the start
+    end_line,         // before LF or at the end
+    start_line_crlf,  // after LF, after CR not followed by LF, or at the start
+    end_line_crlf,    // before CR, before LF not preceded by CR, or at the end
+    word_boundary,
+    not_word_boundary,
+    word_start,
+    word_end,
+    word_start_half,
+    word_end_half,
+};
+
+struct Node {
+    enum class Kind { empty, literal, char_class, assertion, repetition, group, concat, alternation };
+    Kind kind = Kind::empty;
+
+    // literal: UTF-8 text matched exactly, or under the engine's Unicode simple case folding when `caseless`.
+    std::string text;
+    // literal, char_class: whether the engine must fold case here (the dialect's (?i) in Unicode mode).
+    bool caseless = false;
+    ClassExpr char_class;
+    Assertion assertion = Assertion::start_text;
+    bool ascii_word = false;  // word assertions: ASCII word characters (the dialect's (?-u))
+
+    // repetition
+    std::uint32_t min = 0;
+    std::optional<std::uint32_t> max;  // none: unbounded
+    bool greedy = true;
+
+    bool capturing = false;  // group
+    std::vector<Node> children;  // repetition and group: one; concat, alternation: any number
+};
+
+// A parsed pattern and what the dialect's engine would need to hold it, in bytes (its own estimate of the size that
+// the dialect limits).
+struct ParsedPattern {
+    Node root;
+    std::size_t compiled_size = 0;
+};
+
+}  // namespace vexhold::regex::detail

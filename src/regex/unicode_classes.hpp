@@ -1,0 +1,34 @@
+#pragma once
+// The Unicode sets behind the dialect's classes, taken from ICU: named properties (by the dialect's naming rules),
+// the Perl classes \w \d \s, and closure under simple case folding for case-insensitive classes.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "syntax_tree.hpp"
+
+namespace vexhold::regex::detail {
+
+enum class PropertyLookup { found, property_not_found, value_not_found };
+
+// The class of \p{name}, \p{name=value} (also written name:value) or, with `not_equal`, \p{name!=value}; a single
+// letter as in \pL is a name. `case_insensitive` closes the set under simple case folding, as (?i) does.
+PropertyLookup property_class(std::string_view name, const std::optional<std::string_view>& value, bool not_equal,
+                              bool case_insensitive, ClassExpr& out);
+
+// Word characters: Alphabetic, marks, decimal digits, connector punctuation and the joiners.
+ClassExpr word_class();
+ClassExpr digit_class();  // Nd
+ClassExpr space_class();  // White_Space
+
+// True when simple case folding relates `c` to some other character, so that case-insensitive matching of `c`
+// differs from exact matching.
+bool has_case_variants(char32_t c);
+
+// The dialect's test for characters of capture group names: Alphabetic, and (after the first) numeric.
+bool is_alphabetic(char32_t c);
+bool is_alphanumeric(char32_t c);
+bool is_white_space(char32_t c);
+
+}  // namespace vexhold::regex::detail

@@ -1,0 +1,51 @@
+#include "pii_scanner.hpp"
+
+#include <numeric>
+
+#include "types/error.hpp"
+
+namespace vexhold::retrieval {
+namespace {
+
+std::vector<std::string_view> patterns_of(std::span<const std::pair<std::string, std::string>> pairs) {
+    std::vector<std::string_view> out;
+    out.reserve(pairs.size());
+    for (const auto& pair : pairs) out.emplace_back(pair.second);
+    return out;
+}
+
+std::vector<std::string> categories_of(std::span<const std::pair<std::string, std::string>> pairs) {
+    std::vector<std::string> out;
+    out.reserve(pairs.size());
+    for (const auto& pair : pairs) out.push_back(pair.first);
+    return out;
+}
+
+}  // namespace
+
+PiiScanner::PiiScanner(std::span<const std::pair<std::string, std::string>> patterns)
+    : categories_(categories_of(patterns)), set_(patterns_of(patterns)) {}
+
+std::vector<PiiMatch> PiiScanner::scan(std::string_view text) const {
+    std::vector<PiiMatch> found;
+    if (text.empty()) return found;
+    std::vector<std::size_t> matching;
+    try {
+        matching = set_.matching(text);
+    } catch (const regex::BudgetExceeded&) {
+        // Each pattern then runs on its own, so that the one too costly for this text is the one named.
+        matching.resize(set_.size());
+        std::iota(matching.begin(), matching.end(), std::size_t{0});
+    }
+    for (std::size_t i : matching) {
+        try {
+            set_.member(i).for_each_match(text, [&](regex::Match m) { found.push_back({categories_[i], m.start, m.end}); });
+        } catch (const regex::BudgetExceeded&) {
+            throw InvalidArgument("the pattern of category '" + categories_[i] +
+                                  "' is too costly for this text: its search exceeded the match budget");
+        }
+    }
+    return found;
+}
+
+}  // namespace vexhold::retrieval

@@ -1,0 +1,227 @@
+"""PiiScanner and the regex dialect it compiles its patterns in.
+
+The dialect's reference engine is on PyPI as `flpc`; the differential test checks the module against it on patterns
+drawn from the dialect's grammar. Set VEXHOLD_REGEX_EXAMPLES to run more cases than the CI default.
+"""
+import os
+
+import flpc
+import pytest
+from hypothesis import HealthCheck, given, settings
+from hypothesis import strategies as st
+
+import regex_grammar
+import vexhold_kernel as vk
+
+
+def spans(pattern, text):
+    return [(start, end) for _, start, end in vk.PiiScanner([("x", pattern)]).scan(text)]
+
+
+def refusal(pattern):
+    with pytest.raises(ValueError) as caught:
+        vk.PiiScanner([("x", pattern)])
+    return str(caught.value)
+
+
+class TestScanner:
+    def test_spans_are_grouped_by_pattern_and_may_overlap(self):
+        scanner = vk.PiiScanner([("A", r"\d+"), ("B", r"\w+")])
+        assert scanner.scan("ab 12") == [("A", 3, 5), ("B", 0, 2), ("B", 3, 5)]
+
+    def test_offsets_count_bytes(self):
+        assert vk.PiiScanner([("digit", r"\d")]).scan("\u00e91") == [("digit", 2, 3)]
+
+    def test_patterns_sharing_a_category_keep_pattern_order(self):
+        scanner = vk.PiiScanner([("id", "b"), ("id", "a"), ("none", "z")])
+        assert scanner.scan("ab") == [("id", 1, 2), ("id", 0, 1)]
+
+    @pytest.mark.parametrize("patterns", [[], [("empty", "")], [("star", "a*")]])
+    def test_empty_text_gives_nothing(self, patterns):
+        assert vk.PiiScanner(patterns).scan("") == []
+
+    def test_scanner_without_patterns(self):
+        scanner = vk.PiiScanner([])
+        assert len(scanner) == 0 and scanner.scan("555-12-3456") == []
+
+    def test_length_is_the_number_of_pairs(self):
+        assert len(vk.PiiScanner([("a", "a"), ("b", "b"), ("a", "c")])) == 3
+
+    def test_first_bad_pattern_is_reported(self):
+        with pytest.raises(ValueError, match="unclosed group at offset 0"):
+            vk.PiiScanner([("ok", "a"), ("bad", "("), ("worse", "[")])
+        with pytest.raises(ValueError, match="unclosed character class"):
+            vk.PiiScanner([("bad", "["), ("worse", "(")])
+
+    @pytest.mark.parametrize(
+        "patterns, error, text",
+        [
+            ("a", TypeError, "Can't extract `str` to `Vec`"),
+            ([("a", "b", "c")], ValueError, "expected tuple of length 2, but got tuple of length 3"),
+            ([("a", 1)], TypeError, "'int' object is not an instance of 'str'"),
+            ([["a", "b"]], TypeError, "'list' object is not an instance of 'tuple'"),
+        ],
+    )
+    def test_shape_errors(self, patterns, error, text):
+        with pytest.raises(error) as caught:
+            vk.PiiScanner(patterns)
+        assert str(caught.value) == text
+        assert caught.value.__notes__ == ["while processing 'patterns'"]
+
+    def test_signatures_and_docstrings(self):
+        assert vk.PiiScanner.__text_signature__ == "(patterns)"
+        assert vk.PiiScanner.scan.__text_signature__ == "($self, text)"
+        assert vk.PiiScanner.scan.__doc__ == (
+            "Scan ``text`` and return a list of ``(category, start, end)``\n"
+            "tuples. Byte offsets; empty list on empty input."
+        )
+        doc = vk.PiiScanner.__doc__
+        assert "(category, pattern)" in doc and "ValueError" in doc and "(category, start, end)" in doc
+
+    def test_a_pattern_too_costly_for_the_text_is_refused_not_read_as_no_match(self):
+        scanner = vk.PiiScanner([("digits", r"\d+"), ("runaway", "(a|aa)*c")])
+        assert scanner.scan("a" * 20 + "bc 1") == [("digits", 23, 24), ("runaway", 21, 22)]
+        with pytest.raises(ValueError, match="'runaway' is too costly for this text"):
+            scanner.scan("a" * 60 + "bc 1")
+
+
+# Where the dialect and PCRE2 read the same pattern differently; spans as the dialect's engine reports them.
+NAMED_DIFFERENCES = [
+    (r"\w+", "cafe\u0301 \u0915\u093e a\u203fb a\uff3fb a\u200db a\u24d0b x\u00b2 \u00bd",
+     [(0, 6), (7, 13), (14, 19), (20, 25), (26, 31), (32, 37), (38, 39)]),
+    (r"\b\w+\b", "x\u00b2y \u00bd caf\u00e9", [(0, 1), (3, 4), (8, 13)]),
+    (r"\B", "ab \u00b2", [(1, 1), (3, 3), (5, 5)]),
+    (r"\s", "\x0b\x85\u180e\u00a0\u2028", [(0, 1), (1, 3), (6, 8), (8, 11)]),
+    (r"\d+", "1\u0663\u00b2\u00bd\u2460", [(0, 3)]),
+    (r"(?i)k", "kK\u212a", [(0, 1), (1, 2), (2, 5)]),
+    (r"(?i)\u03c3", "\u03a3\u03c3\u03c2", [(0, 2), (2, 4), (4, 6)]),
+    (r"(?i)\p{Lu}", "aB\u00e9", [(0, 1), (1, 2), (2, 4)]),
+    (r"(?i)\P{Lu}", "aB", []),
+    (r"$", "a\n", [(2, 2)]),
+    (r"(?m)^", "a\nb\n", [(0, 0), (2, 2), (4, 4)]),
+    (r".", "\r\x85\u2028\n", [(0, 1), (1, 3), (3, 6)]),
+    (r"\x7F\x{1F600}\u0041\u{42}\U00000043\U{44}", "\x7f\U0001f600ABCD", [(0, 9)]),
+    (r"\v", "\x0b\n", [(0, 1)]),
+    (r"\b{start}\w+\b{end}", "ab cd", [(0, 2), (3, 5)]),
+    (r"\<\w", "ab cd", [(0, 1), (3, 4)]),
+    (r"\b{start-half}", "a b", [(0, 0), (2, 2)]),
+    (r"(?x)[a b]", "a b", [(0, 1), (2, 3)]),
+    (r"[[:alpha:]]+", "ab\u00e9c", [(0, 2), (4, 5)]),
+    (r"(?-u:\w)+", "ab\u00e9c", [(0, 2), (4, 5)]),
+    (r"(?-u:\b)", "\u00e9a", [(2, 2), (3, 3)]),
+    (r"(?i-u)k", "kK\u212a", [(0, 1), (1, 2)]),
+    (r"a++", "aaa", [(0, 3)]),
+    (r"a*+b", "aab", [(0, 3)]),
+    (r"[a-z&&[^aeiou]]+", "hello", [(0, 1), (2, 4)]),
+    (r"[\w--\d]+", "ab12cd", [(0, 2), (4, 6)]),
+    (r"[a-c~~b-d]+", "abcd", [(0, 1), (3, 4)]),
+    (r"(?Rm)^\w$", "a\r\nb\rc\n", [(0, 1), (3, 4), (5, 6)]),
+    (r"(?R).", "a\rb", [(0, 1), (2, 3)]),
+    (r"\d*", "a12b", [(0, 0), (1, 3), (4, 4)]),
+    (r"x*", "xax", [(0, 1), (2, 3)]),
+    (r"a*", "baaab", [(0, 0), (1, 4), (5, 5)]),
+    (r"", "\u00e9a", [(0, 0), (2, 2), (3, 3)]),
+]
+
+
+@pytest.mark.parametrize("pattern, text, expected", NAMED_DIFFERENCES)
+def test_named_differences(pattern, text, expected):
+    assert spans(pattern, text) == expected
+
+
+@pytest.mark.parametrize(
+    "pattern, reason",
+    [
+        # Syntax of other regex dialects.
+        ("(?>a)", "unrecognized flag"),
+        (r"a\K", "unrecognized escape sequence"),
+        (r"a\Z", "unrecognized escape sequence"),
+        (r"\Qa\E", "unrecognized escape sequence"),
+        (r"\Ga", "unrecognized escape sequence"),
+        (r"\X", "unrecognized escape sequence"),
+        (r"\h", "unrecognized escape sequence"),
+        (r"\R", "unrecognized escape sequence"),
+        (r"\e", "unrecognized escape sequence"),
+        (r"\012", "backreferences are not supported"),
+        (r"(a)\1", "backreferences are not supported"),
+        ("(*FAIL)", "repetition operator missing expression"),
+        ("(?C1)", "unrecognized flag"),
+        ("(?(1)a|b)", "unrecognized flag"),
+        ("a{,5}", "repetition quantifier expects a valid decimal"),
+        ("(?=a)", "look-around"),
+        ("(?<!a)", "look-around"),
+        # The dialect's own refusals.
+        (r"(?-u).", "pattern can match invalid UTF-8"),
+        (r"(?-u)\W", "pattern can match invalid UTF-8"),
+        (r"(?-u)[^\D]", "pattern can match invalid UTF-8"),
+        (r"(?-u)\xE9", "pattern can match invalid UTF-8"),
+        (r"(?-u)\p{L}", "Unicode not allowed here"),
+        (r"\p{Nope}", "Unicode property not found"),
+        (r"\p{Script}", "Unicode property not found"),
+        (r"\p{Bidi_Class=L}", "Unicode property value not found"),
+        ("(?<n>a)(?<n>b)", "duplicate capture group name"),
+        ("(?i-i)a", "duplicate flag"),
+        ("a{2,1}", "invalid repetition count range"),
+        ("[z-a]", "invalid character class range"),
+        (r"[a-\d]", "invalid range boundary"),
+        (r"[\b]", "invalid escape sequence found in character class"),
+        (r"\b{foo}", "unrecognized special word boundary"),
+        (r"\x{110000}", "not a Unicode scalar value"),
+        ("(" * 251 + ")" * 251, "nested parentheses/brackets (250)"),
+        (r"\w{1000}", "Compiled regex exceeds size limit of 10485760 bytes."),
+        ("a{1000000}", "Compiled regex exceeds size limit of 10485760 bytes."),
+    ],
+)
+def test_refusals(pattern, reason):
+    assert reason in refusal(pattern)
+
+
+def test_nesting_up_to_the_limit_is_accepted():
+    assert spans("(" * 250 + "a" + ")" * 250, "a") == [(0, 1)]
+
+
+def test_size_limit_counts_the_whole_set():
+    with pytest.raises(ValueError, match="^Compiled regex exceeds size limit of 10485760 bytes.$"):
+        vk.PiiScanner([(str(i), r"\w{200}") for i in range(2)])
+
+
+def test_not_equal_property_is_the_complement():
+    # The reference engine reads \p{gc!=Lu} as \p{gc=Lu}; the module keeps the stated meaning.
+    assert spans(r"\p{gc!=Lu}", "aB1") == [(0, 1), (2, 3)]
+
+
+def byte_offsets(text, char_spans):
+    offsets = [0]
+    for ch in text:
+        offsets.append(offsets[-1] + len(ch.encode()))
+    return [(offsets[a], offsets[b]) for a, b in char_spans]
+
+
+def reference(pattern, text):
+    try:
+        compiled = flpc.compile(pattern)
+    except ValueError:
+        return None
+    return byte_offsets(text, [(m.start(0), m.end(0)) for m in flpc.finditer(compiled, text)])
+
+
+def module(pattern, text):
+    try:
+        scanner = vk.PiiScanner([("x", pattern)])
+    except ValueError:
+        return None
+    return [(start, end) for _, start, end in scanner.scan(text)]
+
+
+EXAMPLES = int(os.environ.get("VEXHOLD_REGEX_EXAMPLES", "400"))
+
+
+@settings(max_examples=EXAMPLES, deadline=None, derandomize=True, database=None,
+          suppress_health_check=list(HealthCheck))
+@given(st.one_of(regex_grammar.patterns, regex_grammar.soup), regex_grammar.texts)
+def test_agrees_with_the_reference_engine(pattern, text):
+    expected = reference(pattern, text)
+    found = module(pattern, text)
+    assert (expected is None) == (found is None), f"accept/refuse differs for {pattern!r}"
+    if expected is not None and text:
+        assert found == expected
