@@ -136,24 +136,31 @@ def content_words(text):
     return set(text.lower().split()) - SIGNAL_FUNCTION_WORDS - SIGNAL_NEGATION_WORDS
 
 
-def traceability(claim, source):
-    c = content_words(claim)
+def traceability_of_words(c, s):
     if not c:
         return 1.0
-    s = content_words(source)
     return len(c & s) / len(c) if s else 0.0
 
 
-def entity_overlap(a, b):
-    ea, eb = extract_entities(a), extract_entities(b)
+def traceability(claim, source):
+    return traceability_of_words(content_words(claim), content_words(source))
+
+
+def entity_overlap_of_sets(ea, eb):
     return 1.0 if not ea and not eb else jaccard(ea, eb)
+
+
+def entity_overlap(a, b):
+    return entity_overlap_of_sets(extract_entities(a), extract_entities(b))
 
 
 def bidirectional_divergence(claims, intent, forward, reverse, baseline):
     b = baseline if baseline != baseline else min(max(baseline, 0.0), 0.999)
+    intent_words, intent_entities = content_words(intent), extract_entities(intent)
     out = []
     for claim, f, r in zip(claims, forward, reverse):
         raw = r if f != f else f if r != r else min(f, r)
         calibrated = max((raw - b) / (1 - b), 0.0) if b > 0 else raw
-        out.append((traceability(claim, intent), entity_overlap(claim, intent), calibrated))
+        out.append((traceability_of_words(content_words(claim), intent_words),
+                    entity_overlap_of_sets(extract_entities(claim), intent_entities), calibrated))
     return out

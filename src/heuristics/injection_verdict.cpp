@@ -4,6 +4,7 @@
 
 #include "numeric/rules.hpp"
 #include "signals.hpp"
+#include "text/extract.hpp"
 
 namespace vexhold::heuristics {
 namespace {
@@ -46,10 +47,16 @@ std::vector<ClaimSignals> bidirectional_divergence(std::span<const std::string> 
     double b = numeric::clamp(baseline, 0.0, max_baseline);
     std::vector<ClaimSignals> signals;
     signals.reserve(n);
+    if (n == 0) return signals;
+    // The intent is read once for all claims.
+    const text::WordSet intent_words = content_words(intent);
+    const text::WordSet intent_entities = text::extract_entities(intent);
     for (std::size_t i = 0; i < n; ++i) {
         double raw = numeric::min(forward_scores[i], reverse_scores[i]);
         double calibrated = b > 0.0 ? numeric::max((raw - b) / (1.0 - b), 0.0) : raw;
-        signals.emplace_back(traceability(claims[i], intent), entity_overlap(claims[i], intent), calibrated);
+        signals.emplace_back(traceability_of_words(content_words(claims[i]), intent_words),
+                             entity_overlap_of_sets(text::extract_entities(claims[i]), intent_entities),
+                             calibrated);
     }
     return signals;
 }

@@ -5,14 +5,15 @@
 #include "numeric/neutral.hpp"
 #include "numeric/rules.hpp"
 #include "text/word_lists.hpp"
+#include "text/text_word_sets.hpp"
 #include "text/word_set.hpp"
 
 namespace vexhold::heuristics {
 namespace {
 
-using text::WordSet;
+using text::WordViewSet;
 
-double phrase_term(const WordSet& a, const WordSet& b) {
+double phrase_term(const WordViewSet& a, const WordViewSet& b) {
     if (a.empty() && b.empty()) return 0.1;
     if (a.empty() || b.empty()) return 0.0;
     return 0.2 * text::jaccard(a, b);
@@ -22,14 +23,16 @@ double phrase_term(const WordSet& a, const WordSet& b) {
 
 double lite_score(std::string_view premise, std::string_view hypothesis) {
     if (premise.empty() || hypothesis.empty()) return numeric::NEUTRAL_SCORE;
-    const WordSet premise_words = text::regex_word_set(premise);
-    const WordSet hypothesis_words = text::regex_word_set(hypothesis);
+    const text::TextWordSets premise_sets(premise);
+    const text::TextWordSets hypothesis_sets(hypothesis);
+    const WordViewSet& premise_words = premise_sets.regex_word_set();
+    const WordViewSet& hypothesis_words = hypothesis_sets.regex_word_set();
     if (premise_words.empty() || hypothesis_words.empty()) return numeric::NEUTRAL_SCORE;
 
     double word_overlap = text::jaccard(premise_words, hypothesis_words);
     double length_ratio = static_cast<double>(std::min(premise.size(), hypothesis.size())) /
                           static_cast<double>(std::max(premise.size(), hypothesis.size()));
-    double phrases = phrase_term(text::entity_phrase_set(premise), text::entity_phrase_set(hypothesis));
+    double phrases = phrase_term(premise_sets.entity_phrase_set(), hypothesis_sets.entity_phrase_set());
     // 0.13999999999999999 is the double product 0.2 * 0.7, one unit in the last place below 0.14.
     double negation = text::has_lite_negation(premise_words) != text::has_lite_negation(hypothesis_words) ? 0.13999999999999999
                                                                                              : 0.2;

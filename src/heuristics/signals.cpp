@@ -12,27 +12,33 @@ namespace {
 
 using text::WordSet;
 
-WordSet content_words(std::string_view text) {
-    WordSet words = text::lower_word_set(text);
-    std::erase_if(words, [](const std::string& word) {
-        return text::is_signal_function_word(word) || text::is_signal_negation_word(word);
-    });
-    return words;
-}
-
 bool has_negation(const WordSet& words) {
     return std::any_of(words.begin(), words.end(),
-                       [](const std::string& word) { return text::is_signal_negation_word(word); });
+                       [](std::string_view word) { return text::is_signal_negation_word(word); });
 }
 
 }  // namespace
 
-double traceability(std::string_view claim, std::string_view source) {
-    const WordSet claim_words = content_words(claim);
+WordSet content_words(std::string_view text) {
+    // Each distinct word is tested against the lists once, however often it occurs.
+    WordSet content;
+    for (std::string_view word : text::lower_word_set(text)) {
+        if (!text::is_signal_function_word(word) && !text::is_signal_negation_word(word)) content.insert(word);
+    }
+    return content;
+}
+
+double traceability_of_words(const WordSet& claim_words, const WordSet& source_words) {
     if (claim_words.empty()) return 1.0;
-    const WordSet source_words = content_words(source);
     if (source_words.empty()) return 0.0;
     return text::containment(claim_words, source_words);
+}
+
+double traceability(std::string_view claim, std::string_view source) {
+    const WordSet claim_words = content_words(claim);
+    // A claim without content words is traceable whatever the source says.
+    if (claim_words.empty()) return 1.0;
+    return traceability_of_words(claim_words, content_words(source));
 }
 
 bool negation_flip(std::string_view claim, std::string_view source) {
@@ -40,17 +46,19 @@ bool negation_flip(std::string_view claim, std::string_view source) {
     const WordSet b = text::lower_word_set(source);
     if (has_negation(a) == has_negation(b)) return false;
     std::size_t shared = 0;
-    for (const std::string& word : a) {
+    for (std::string_view word : a) {
         if (!text::is_signal_negation_word(word) && b.contains(word)) ++shared;
     }
     return shared > 2;
 }
 
+double entity_overlap_of_sets(const WordSet& entities_a, const WordSet& entities_b) {
+    if (entities_a.empty() && entities_b.empty()) return 1.0;
+    return text::jaccard(entities_a, entities_b);
+}
+
 double entity_overlap(std::string_view text_a, std::string_view text_b) {
-    const WordSet a = text::extract_entities(text_a);
-    const WordSet b = text::extract_entities(text_b);
-    if (a.empty() && b.empty()) return 1.0;
-    return text::jaccard(a, b);
+    return entity_overlap_of_sets(text::extract_entities(text_a), text::extract_entities(text_b));
 }
 
 double word_overlap(std::string_view text_a, std::string_view text_b) {
@@ -64,7 +72,7 @@ std::optional<bool> numerical_consistency(std::string_view text_a, std::string_v
     const WordSet a = text::extract_numbers(text_a);
     const WordSet b = text::extract_numbers(text_b);
     if (a.empty() || b.empty()) return std::nullopt;
-    return std::any_of(a.begin(), a.end(), [&](const std::string& number) { return b.contains(number); });
+    return text::intersects(a, b);
 }
 
 }  // namespace vexhold::heuristics

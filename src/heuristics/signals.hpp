@@ -4,11 +4,21 @@
 #include <optional>
 #include <string_view>
 
+#include "text/word_set.hpp"
+
 namespace vexhold::heuristics {
 
 // The share of the claim's content words (lowercased whitespace words that are neither function nor negation
 // words) found among the source's: 1.0 when the claim has none, 0.0 when only the source has none.
 double traceability(std::string_view claim, std::string_view source);
+
+// The lowercased whitespace words of `text` that are neither function nor negation words.
+text::WordSet content_words(std::string_view text);
+
+// traceability and entity_overlap of texts whose content words (entities) are already known: a source compared
+// with many claims is read once.
+double traceability_of_words(const text::WordSet& claim_words, const text::WordSet& source_words);
+double entity_overlap_of_sets(const text::WordSet& entities_a, const text::WordSet& entities_b);
 
 // Whether exactly one of the texts is negated while the two share at least three non-negation words.
 bool negation_flip(std::string_view claim, std::string_view source);

@@ -32,7 +32,7 @@ WordSet extract_entities(std::string_view text) {
     WordSet entities;
     std::string run;
     auto finish_run = [&] {
-        if (!run.empty()) entities.insert(std::move(run));
+        if (!run.empty()) entities.insert(run);
         run.clear();
     };
     for_each_word(text, [&](std::string_view word) {
@@ -49,24 +49,24 @@ WordSet extract_entities(std::string_view text) {
 
 WordSet extract_numbers(std::string_view text) {
     WordSet numbers;
-    std::string run;
-    auto finish_run = [&] {
-        std::size_t end = run.find_last_not_of(".,");
-        // A run starts with a digit, so trimming never empties it.
-        run.resize(end + 1);
-        numbers.insert(std::move(run));
-        run.clear();
+    constexpr std::size_t none = std::string_view::npos;
+    std::size_t start = none;
+    auto finish_number = [&](std::size_t end) {
+        // A number starts with a digit, so trimming never empties it.
+        std::string_view number = text.substr(start, end - start);
+        numbers.insert(number.substr(0, number.find_last_not_of(".,") + 1));
+        start = none;
     };
     // Only ASCII bytes extend a number, and no byte of a multi-byte character is ASCII, so bytes suffice.
-    for (char c : text) {
-        bool digit = c >= '0' && c <= '9';
-        if (digit || (!run.empty() && (c == '.' || c == ','))) {
-            run += c;
-        } else if (!run.empty()) {
-            finish_run();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c >= '0' && c <= '9') {
+            if (start == none) start = i;
+        } else if (start != none && c != '.' && c != ',') {
+            finish_number(i);
         }
     }
-    if (!run.empty()) finish_run();
+    if (start != none) finish_number(text.size());
     return numbers;
 }
 

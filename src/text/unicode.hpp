@@ -1,5 +1,7 @@
 #pragma once
 // The Unicode rules every text subsystem shares: what counts as whitespace and how text is lowercased.
+#include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -9,47 +11,121 @@ namespace vexhold::text {
 // as U+0130 does. Nothing is folded, normalised or trimmed.
 std::string to_lowercase(std::string_view text);
 
+// Whether `text` lowercases piece by piece: the lowercase of the whole is that of its pieces put together. Only
+// U+03A3 looks at its neighbours (the final-sigma rule), so this holds for every text without it.
+bool lowercases_piecewise(std::string_view text) noexcept;
+
+// Appends to_lowercase(piece) for a piece of a text that lowercases piecewise.
+void append_lowercase_piece(std::string& out, std::string_view piece);
+
+// The byte length of to_lowercase(piece) within any text: the final-sigma rule picks between two lowercase
+// sigmas of the same length, so no context changes a length.
+std::size_t lowercase_size(std::string_view piece);
+
+namespace detail {
+bool has_white_space_property(char32_t c) noexcept;
+}  // namespace detail
+
 // The Unicode White_Space property, which is narrower than C's isspace beyond ASCII and wider within Unicode.
-bool is_white_space(char32_t c) noexcept;
+// In ASCII: tab, line feed, vertical tab, form feed, carriage return and space.
+inline bool is_white_space(char32_t c) noexcept {
+    if (c < 0x80) return c == ' ' || (c >= '\t' && c <= '\r');
+    return detail::has_white_space_property(c);
+}
 
 // The patterns' word character (\w): Alphabetic, any mark, a decimal digit, connector punctuation or a join
 // control. So a combining accent continues a word, while "²" (No) and "½" (No) are no word characters.
 bool is_word_character(char32_t c) noexcept;
 
+// is_word_character read from a bit table of the Basic Multilingual Plane, built on first use: scanning loops
+// fetch the table once and test each character without a property lookup.
+class WordCharacterTable {
+public:
+    static const WordCharacterTable& get();
+    bool contains(char32_t c) const noexcept {
+        if (c < 0x10000) return ((bmp_[c >> 6] >> (c & 63)) & 1) != 0;
+        return is_word_character(c);
+    }
+
+private:
+    WordCharacterTable();
+    std::array<std::uint64_t, 0x10000 / 64> bmp_{};
+};
+
+namespace detail {
+
+// Decodes the code point starting at `text[i]` and advances `i` past it; malformed bytes decode one at a time
+// as U+FFFD, which is not whitespace. Inline: scanning loops call it once per character.
+inline char32_t next_code_point(std::string_view text, std::size_t& i) noexcept {
+    auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
+    unsigned char lead = byte(i);
+    if (lead < 0x80) {
+        ++i;
+        return lead;
+    }
+    std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    if (length == 1 || lead > 0xF4 || i + length > text.size()) {
+        ++i;
+        return U'\uFFFD';
+    }
+    char32_t c = lead & (0x7F >> length);
+    for (std::size_t k = 1; k < length; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80) {
+            ++i;
+            return U'\uFFFD';
+        }
+        c = (c << 6) | (byte(i + k) & 0x3F);
+    }
+    i += length;
+    return c;
+}
+
+// What a byte of UTF-8 text says about White_Space: no White_Space character starts with it (continuation bytes
+// and the lead bytes of most scripts), it is ASCII White_Space, or it leads a sequence that may be White_Space.
+enum class SpaceStart : unsigned char { never, ascii_space, maybe };
+const std::array<SpaceStart, 256>& white_space_starts();
+
+}  // namespace detail
+
 // Calls `visit(piece)` for every maximal run of non-White_Space characters of UTF-8 `text`, in order. The pieces
 // are views into `text`; empty pieces never occur.
 template <class Visit>
-void for_each_word(std::string_view text, Visit&& visit);
-
-namespace detail {
-// Decodes the code point starting at `text[i]` and advances `i` past it; malformed bytes decode one at a time
-// as U+FFFD, which is not whitespace.
-char32_t next_code_point(std::string_view text, std::size_t& i) noexcept;
-}  // namespace detail
-
-template <class Visit>
 void for_each_word(std::string_view text, Visit&& visit) {
-    std::size_t start = std::string_view::npos;
+    // Most bytes are settled by their value alone; only the few lead bytes that White_Space characters share
+    // need the character decoded.
+    const std::array<detail::SpaceStart, 256>& starts = detail::white_space_starts();
+    auto kind = [&](std::size_t at) { return starts[static_cast<unsigned char>(text[at])]; };
     std::size_t i = 0;
     while (i < text.size()) {
-        std::size_t at = i;
-        auto byte = static_cast<unsigned char>(text[i]);
-        bool space;
-        if (byte < 0x80) {
-            // ASCII White_Space: tab, line feed, vertical tab, form feed, carriage return and space.
-            space = byte == ' ' || (byte >= '\t' && byte <= '\r');
-            ++i;
-        } else {
-            space = is_white_space(detail::next_code_point(text, i));
+        std::size_t start = i;
+        // A word: bytes up to the first character that is White_Space.
+        while (i < text.size()) {
+            if (kind(i) == detail::SpaceStart::never) {
+                ++i;
+                continue;
+            }
+            std::size_t next = i;
+            if (kind(i) == detail::SpaceStart::maybe && !is_white_space(detail::next_code_point(text, next))) {
+                i = next;
+                continue;
+            }
+            break;
         }
-        if (space) {
-            if (start != std::string_view::npos) visit(text.substr(start, at - start));
-            start = std::string_view::npos;
-        } else if (start == std::string_view::npos) {
-            start = at;
+        if (i > start) visit(text.substr(start, i - start));
+        // The White_Space that follows.
+        while (i < text.size()) {
+            if (kind(i) == detail::SpaceStart::ascii_space) {
+                ++i;
+                continue;
+            }
+            std::size_t next = i;
+            if (kind(i) == detail::SpaceStart::maybe && is_white_space(detail::next_code_point(text, next))) {
+                i = next;
+                continue;
+            }
+            break;
         }
     }
-    if (start != std::string_view::npos) visit(text.substr(start));
 }
 
 }  // namespace vexhold::text

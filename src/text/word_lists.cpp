@@ -1,6 +1,5 @@
 #include "word_lists.hpp"
 
-#include <algorithm>
 #include <initializer_list>
 
 namespace vexhold::text {
@@ -8,8 +7,7 @@ namespace {
 
 WordSet make_set(std::initializer_list<std::string_view> words) {
     WordSet set;
-    set.reserve(words.size());
-    for (std::string_view word : words) set.emplace(word);
+    for (std::string_view word : words) set.insert(word);
     return set;
 }
 
@@ -45,10 +43,7 @@ const WordSet& lite_negation_words() {
     return words;
 }
 
-bool has_lite_negation(const WordSet& words) {
-    const WordSet& negations = lite_negation_words();
-    return std::any_of(words.begin(), words.end(), [&](const std::string& word) { return negations.contains(word); });
-}
+bool has_lite_negation(const WordViewSet& words) { return intersects(words, lite_negation_words()); }
 
 bool is_signal_function_word(std::string_view word) {
     static const WordSet words = make_set({

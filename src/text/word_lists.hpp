@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "word_set.hpp"
+#include "word_view_set.hpp"
 
 namespace vexhold::text {
 
@@ -16,7 +17,7 @@ const WordSet& lite_stop_words();
 const WordSet& lite_negation_words();
 
 // Whether some member of `words` is one of the lite negation words.
-bool has_lite_negation(const WordSet& words);
+bool has_lite_negation(const WordViewSet& words);
 
 // Function words that carry no content for the claim signals.
 bool is_signal_function_word(std::string_view word);

@@ -27,16 +27,6 @@ inline constexpr std::array<bool, 128> ascii_word_characters = [] {
     return table;
 }();
 
-// Whether the character at text[i] is a word character; advances `i` past it.
-inline bool next_is_word_character(std::string_view text, std::size_t& i) noexcept {
-    auto byte = static_cast<unsigned char>(text[i]);
-    if (byte < 0x80) {
-        ++i;
-        return ascii_word_characters[byte];
-    }
-    return is_word_character(next_code_point(text, i));
-}
-
 // One ASCII capital followed by one or more ASCII small letters, and nothing else.
 inline bool is_capitalised_run(std::string_view run) noexcept {
     if (run.size() < 2 || run[0] < 'A' || run[0] > 'Z') return false;
@@ -56,48 +46,84 @@ inline bool is_all_white_space(std::string_view text) noexcept {
 
 }  // namespace detail
 
-// Calls `visit(run)` for every maximal run of word characters of `text`, left to right; runs are views into it.
+// Calls `visit(run, ascii_lowercase)` for every maximal run of word characters of `text`, left to right; runs
+// are views into it, and `ascii_lowercase` tells a run that lowercasing leaves unchanged because it holds only
+// ASCII and no capital.
 template <class Visit>
 void for_each_word_run(std::string_view text, Visit&& visit) {
     constexpr std::size_t none = std::string_view::npos;
+    const WordCharacterTable& words = WordCharacterTable::get();
     std::size_t start = none;
+    bool ascii_lowercase = true;
     std::size_t i = 0;
     while (i < text.size()) {
         std::size_t at = i;
-        if (detail::next_is_word_character(text, i)) {
-            if (start == none) start = at;
+        auto byte = static_cast<unsigned char>(text[i]);
+        bool word;
+        if (byte < 0x80) {
+            word = detail::ascii_word_characters[byte];
+            ++i;
+        } else {
+            word = words.contains(detail::next_code_point(text, i));
+        }
+        if (word) {
+            if (start == none) {
+                start = at;
+                ascii_lowercase = true;
+            }
+            ascii_lowercase = ascii_lowercase && byte < 0x80 && !(byte >= 'A' && byte <= 'Z');
         } else if (start != none) {
-            visit(text.substr(start, at - start));
+            visit(text.substr(start, at - start), ascii_lowercase);
             start = none;
         }
     }
-    if (start != none) visit(text.substr(start));
+    if (start != none) visit(text.substr(start), ascii_lowercase);
 }
+
+// Joins the word runs of a text, fed in order, into capitalised phrases.
+class PhraseChain {
+public:
+    explicit PhraseChain(std::string_view text) noexcept : text_(text) {}
+
+    // Takes the next run of the text; calls `visit(phrase)` when the run ends a phrase.
+    template <class Visit>
+    void add(std::string_view run, Visit&& visit) {
+        auto start = static_cast<std::size_t>(run.data() - text_.data());
+        bool capitalised = detail::is_capitalised_run(run);
+        if (start_ != none) {
+            if (capitalised && detail::is_all_white_space(text_.substr(end_, start - end_))) {
+                end_ = start + run.size();
+                return;
+            }
+            finish(visit);
+        }
+        if (capitalised) {
+            start_ = start;
+            end_ = start + run.size();
+        }
+    }
+
+    // Calls `visit(phrase)` for a phrase still open; call it after the last run.
+    template <class Visit>
+    void finish(Visit&& visit) {
+        if (start_ != none) visit(text_.substr(start_, end_ - start_));
+        start_ = none;
+    }
+
+private:
+    static constexpr std::size_t none = std::string_view::npos;
+    std::string_view text_;
+    std::size_t start_ = none;
+    std::size_t end_ = 0;
+};
 
 // Calls `visit(phrase)` for every capitalised phrase of `text`, left to right and without overlap; phrases are
 // views into it.
 template <class Visit>
 void for_each_capitalised_phrase(std::string_view text, Visit&& visit) {
-    constexpr std::size_t none = std::string_view::npos;
-    std::size_t phrase_start = none;
-    std::size_t phrase_end = 0;
-    for_each_word_run(text, [&](std::string_view run) {
-        auto start = static_cast<std::size_t>(run.data() - text.data());
-        if (phrase_start != none) {
-            if (detail::is_capitalised_run(run) &&
-                detail::is_all_white_space(text.substr(phrase_end, start - phrase_end))) {
-                phrase_end = start + run.size();
-                return;
-            }
-            visit(text.substr(phrase_start, phrase_end - phrase_start));
-            phrase_start = none;
-        }
-        if (detail::is_capitalised_run(run)) {
-            phrase_start = start;
-            phrase_end = start + run.size();
-        }
-    });
-    if (phrase_start != none) visit(text.substr(phrase_start, phrase_end - phrase_start));
+    PhraseChain chain(text);
+    for_each_word_run(text, [&](std::string_view run, bool) { chain.add(run, visit); });
+    chain.finish(visit);
 }
 
 }  // namespace vexhold::text

@@ -1,56 +1,53 @@
 #include "word_set.hpp"
 
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
 #include "unicode.hpp"
-#include "word_scan.hpp"
 
 namespace vexhold::text {
-namespace {
 
-// Building a string only for a word not seen before keeps repeated words cheap.
-void insert_word(WordSet& words, std::string_view word) {
-    if (!words.contains(word)) words.emplace(word);
+WordSet::WordSet(WordSet&& other) noexcept
+    : index_(std::exchange(other.index_, {})),
+      blocks_(std::exchange(other.blocks_, {})),
+      free_(std::exchange(other.free_, nullptr)),
+      free_size_(std::exchange(other.free_size_, 0)) {}
+
+WordSet& WordSet::operator=(WordSet&& other) noexcept {
+    index_ = std::exchange(other.index_, {});
+    blocks_ = std::exchange(other.blocks_, {});
+    free_ = std::exchange(other.free_, nullptr);
+    free_size_ = std::exchange(other.free_size_, 0);
+    return *this;
 }
 
-}  // namespace
+std::string_view WordSet::keep(std::string_view word) {
+    if (word.size() > free_size_) {
+        // Blocks hold many words each and double in size, so a small set costs one small block and a large one
+        // few; a word longer than a block gets a block of its own size.
+        std::size_t block_size = std::size_t{256} << std::min<std::size_t>(blocks_.size(), 6);
+        std::size_t size = std::max(block_size, word.size());
+        free_ = blocks_.emplace_back(std::make_unique_for_overwrite<char[]>(size)).get();
+        free_size_ = size;
+    }
+    char* kept = free_;
+    if (!word.empty()) std::memcpy(kept, word.data(), word.size());
+    free_ += word.size();
+    free_size_ -= word.size();
+    return {kept, word.size()};
+}
 
-std::size_t count_common(const WordSet& a, const WordSet& b) {
-    const WordSet& smaller = a.size() <= b.size() ? a : b;
-    const WordSet& larger = a.size() <= b.size() ? b : a;
-    std::size_t common = 0;
-    for (const std::string& word : smaller) common += larger.contains(word) ? 1 : 0;
-    return common;
+void WordSet::insert(std::string_view word) {
+    if (!index_.contains(word)) index_.insert(keep(word));
 }
 
 WordSet word_set(std::string_view text) {
     WordSet words;
-    for_each_word(text, [&](std::string_view word) { insert_word(words, word); });
+    for_each_word(text, [&](std::string_view word) { words.insert(word); });
     return words;
 }
 
 WordSet lower_word_set(std::string_view text) { return word_set(to_lowercase(text)); }
-
-WordSet word_run_set(std::string_view text) {
-    WordSet words;
-    for_each_word_run(text, [&](std::string_view word) { insert_word(words, word); });
-    return words;
-}
-
-WordSet regex_word_set(std::string_view text) { return word_run_set(to_lowercase(text)); }
-
-WordSet entity_phrase_set(std::string_view text) {
-    WordSet phrases;
-    for_each_capitalised_phrase(text, [&](std::string_view phrase) { insert_word(phrases, phrase); });
-    return phrases;
-}
-
-double jaccard(const WordSet& a, const WordSet& b) {
-    std::size_t common = count_common(a, b);
-    std::size_t united = a.size() + b.size() - common;
-    return static_cast<double>(common) / static_cast<double>(united);
-}
-
-double containment(const WordSet& a, const WordSet& b) {
-    return static_cast<double>(count_common(a, b)) / static_cast<double>(a.size());
-}
 
 }  // namespace vexhold::text

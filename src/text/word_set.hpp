@@ -1,20 +1,47 @@
 #pragma once
-// Sets of words and the two set measures the heuristics compare texts with.
+// Sets of words and the set measures the heuristics compare texts with.
+#include <algorithm>
+#include <cstddef>
 #include <functional>
-#include <string>
+#include <memory>
 #include <string_view>
-#include <unordered_set>
+#include <vector>
+
+#include "word_view_set.hpp"
 
 namespace vexhold::text {
 
-// Hashes words by their bytes, so a set of owned words can be probed with a view.
+// Hashes words by their bytes, so a table of owned words can be probed with a view.
 struct WordHash {
     using is_transparent = void;
     std::size_t operator()(std::string_view word) const noexcept { return std::hash<std::string_view>{}(word); }
 };
 
-// Distinct words compared by their exact UTF-8 bytes; iteration order carries no meaning.
-using WordSet = std::unordered_set<std::string, WordHash, std::equal_to<>>;
+// Distinct words compared by their exact UTF-8 bytes. Each word is copied once, when it is first inserted, into
+// storage of the set's own that never moves, so the set is independent of the texts it was built from.
+// Iteration gives views of the members in first-insertion order.
+class WordSet {
+public:
+    WordSet() = default;
+    // A moved-from set is left empty, with no claim on the storage it handed over.
+    WordSet(WordSet&& other) noexcept;
+    WordSet& operator=(WordSet&& other) noexcept;
+
+    void insert(std::string_view word);
+    bool contains(std::string_view word) const noexcept { return index_.contains(word); }
+    std::size_t size() const noexcept { return index_.size(); }
+    bool empty() const noexcept { return index_.empty(); }
+    auto begin() const noexcept { return index_.begin(); }
+    auto end() const noexcept { return index_.end(); }
+
+private:
+    std::string_view keep(std::string_view word);
+
+    WordViewSet index_;
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    char* free_ = nullptr;  // the unused end of the last block
+    std::size_t free_size_ = 0;
+};
 
 // The distinct whitespace-separated words of `text` as they stand. Punctuation stays attached: "cat," differs
 // from "cat".
@@ -24,24 +51,34 @@ WordSet word_set(std::string_view text);
 // final-sigma context, so lowercasing the whole text gives the same words as lowercasing each piece.
 WordSet lower_word_set(std::string_view text);
 
-// The distinct maximal runs of word characters of `text` as it stands.
-WordSet word_run_set(std::string_view text);
+// The measures below take any two sets of words with size(), contains() and iteration.
 
-// The distinct maximal runs of word characters of the lowercased `text`. Apostrophes, hyphens and points split
-// words: "don't" gives "don" and "t", "3.14" gives "3" and "14"; "snake_case" stays one word.
-WordSet regex_word_set(std::string_view text);
-
-// The distinct capitalised phrases of `text` as written (not lowercased): chains of words made of one ASCII
-// capital and ASCII small letters, with the whitespace between them kept as it stands.
-WordSet entity_phrase_set(std::string_view text);
+// Whether the sets share a member, found by probing the larger set with members of the smaller.
+template <class A, class B>
+bool intersects(const A& a, const B& b) {
+    if (b.size() < a.size()) return intersects(b, a);
+    return std::any_of(a.begin(), a.end(), [&](std::string_view word) { return b.contains(word); });
+}
 
 // |a ∩ b|, counted by probing the larger set with each member of the smaller.
-std::size_t count_common(const WordSet& a, const WordSet& b);
+template <class A, class B>
+std::size_t count_common(const A& a, const B& b) {
+    if (b.size() < a.size()) return count_common(b, a);
+    return static_cast<std::size_t>(
+        std::count_if(a.begin(), a.end(), [&](std::string_view word) { return b.contains(word); }));
+}
 
 // |a ∩ b| / |a ∪ b|. The caller decides what two empty sets give; here they give NaN.
-double jaccard(const WordSet& a, const WordSet& b);
+template <class A, class B>
+double jaccard(const A& a, const B& b) {
+    std::size_t common = count_common(a, b);
+    return static_cast<double>(common) / static_cast<double>(a.size() + b.size() - common);
+}
 
 // |a ∩ b| / |a|: the share of a's members found in b. The caller decides what an empty `a` gives; here NaN.
-double containment(const WordSet& a, const WordSet& b);
+template <class A, class B>
+double containment(const A& a, const B& b) {
+    return static_cast<double>(count_common(a, b)) / static_cast<double>(a.size());
+}
 
 }  // namespace vexhold::text

@@ -1,0 +1,37 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "word_view_set.hpp"
+
+namespace vexhold::text {
+
+// The two word sets by which the lite score and the divergences compare texts:
+//  - regex_word_set: the distinct maximal runs of word characters of the lowercased text. Apostrophes, hyphens
+//    and points split words ("don't" gives "don" and "t", "3.14" gives "3" and "14"); "snake_case" is one word.
+//  - entity_phrase_set: the distinct capitalised phrases of the text as written: chains of words made of one
+//    ASCII capital and ASCII small letters, with the whitespace between them kept as it stands.
+// Both come from one pass over the text wherever it lowercases piece by piece (every text without U+03A3). The
+// sets view the text and a buffer of this object, so the text must outlive it; it cannot be copied or moved.
+class TextWordSets {
+public:
+    enum class Phrases { skip, collect };
+
+    explicit TextWordSets(std::string_view text, Phrases phrases = Phrases::collect);
+    TextWordSets(const TextWordSets&) = delete;
+    TextWordSets& operator=(const TextWordSets&) = delete;
+
+    const WordViewSet& regex_word_set() const noexcept { return words_; }
+    // Empty when built with Phrases::skip.
+    const WordViewSet& entity_phrase_set() const noexcept { return phrases_; }
+
+private:
+    std::string_view lowercase_run(std::string_view run);
+
+    // Lowercase copies of the runs that lowercasing changes.
+    std::string lowered_;
+    WordViewSet words_;
+    WordViewSet phrases_;
+};
+
+}  // namespace vexhold::text
