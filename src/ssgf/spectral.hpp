@@ -18,18 +18,30 @@ public:
 
     std::size_t n() const noexcept { return n_; }
 
+    // A plane rotation of the Jacobi method in the plane (p, q), with the diagonal entries it leaves.
+    struct Rotation {
+        std::size_t q;
+        double s;
+        double tau;
+        double new_pp;
+        double new_qq;
+    };
+
 private:
     void load_laplacian(std::span<const double> w);
     void diagonalise();
-    void rotate(std::size_t p, std::size_t q);
+    void rotate_with(std::size_t p, double threshold);
+    void apply(std::size_t p, const Rotation& rotation);
     void sort_eigenpairs(std::span<double> eigenvalues);
     void fix_signs();
 
     std::size_t n_;
     bool no_alignment_;
     bool has_previous_ = false;
+    // Row stride of the Jacobi store: one more than n, so that a column does not fall into a few cache sets.
+    std::size_t stride_;
     std::vector<double> dinv_;
-    // The Jacobi matrix A, both triangles kept equal bit for bit.
+    // The Jacobi matrix A stored transposed, rows `stride_` apart: row x holds column x of A.
     std::vector<double> work_;
     // The accumulated rotations V stored transposed: row t is column t of V, so a rotation updates two
     // contiguous rows and a sorted eigenvector is one row.
@@ -38,6 +50,8 @@ private:
     std::vector<double> previous_basis_;
     std::vector<double> diagonal_;
     std::vector<std::size_t> order_;
+    // The rotations with one p, kept until they are applied to V together.
+    std::vector<Rotation> block_rotations_;
 };
 
 // lambda_1 (the Fiedler value) of an ascending spectrum; 0 with fewer than two eigenvalues.

@@ -1,0 +1,75 @@
+"""The geometry engine's outer steps against the same outer step written with numpy and numpy.linalg.eigh.
+
+At n = 16 (the default frequencies and coupling), 32 and 64 (the frequencies repeated, couplings decaying with
+layer distance) both sides run 1000 outer steps from seed 1. The runs are first checked to agree: the Fiedler
+value and the spectral gap within 1e-12 at every step, every other entry of every step log within 1e-9
+(relative). The numpy side draws its micro-cycle noise from a list made beforehand, outside its timing, and its
+linear algebra runs on one thread, as the module's does (set OPENBLAS_NUM_THREADS to change that). Goals: 5x at
+n = 16 and at least 1x at n = 64.
+"""
+
+import itertools
+import math
+import os
+import pathlib
+import sys
+
+os.environ.setdefault("OPENBLAS_NUM_THREADS", "1")
+os.environ.setdefault("OMP_NUM_THREADS", "1")
+
+import numpy as np  # noqa: E402
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "tests"))
+
+from geometry_reference import NumpySSGF, noise_stream  # noqa: E402
+from phase_reference import OMEGA  # noqa: E402
+from timing import total_seconds  # noqa: E402
+from vexhold_kernel import RustSSGFEngine  # noqa: E402
+
+STEPS = 1000
+SEED = 1
+GOALS = {16: 5.0, 64: 1.0}
+
+
+def settings(n):
+    if n == 16:
+        return {"seed": SEED}
+    idx = np.arange(n)
+    k = 0.45 * np.exp(-0.3 * np.abs(idx[:, None] - idx[None, :]).astype(float))
+    np.fill_diagonal(k, 0.0)
+    return {"seed": SEED, "n": n, "omega": np.resize(OMEGA, n).tolist(), "k": k.reshape(-1).tolist()}
+
+
+def check_agreement(n, ours, theirs):
+    for step, (a, b) in enumerate(zip(ours, theirs, strict=True)):
+        for key, value in a.items():
+            if key in ("fiedler_value", "spectral_gap"):
+                assert abs(value - b[key]) <= 1e-12, (n, step, key, value, b[key])
+            elif isinstance(value, float):
+                assert math.isclose(value, b[key], rel_tol=1e-9, abs_tol=1e-12), (n, step, key, value, b[key])
+            else:
+                assert value == b[key], (n, step, key, value, b[key])
+
+
+def main():
+    print(f"{'n':>3} {'module s':>9} {'numpy s':>9} {'ratio':>7}  goal")
+    for n in (16, 32, 64):
+        engine = RustSSGFEngine(**settings(n))
+        ours = []
+        module_seconds = total_seconds(lambda: ours.extend(engine.run(STEPS)))
+
+        draws = list(itertools.islice(noise_stream(SEED, n), n * 10 * STEPS))
+        peer = NumpySSGF(noise=iter(draws), **settings(n))
+        theirs = []
+        numpy_seconds = total_seconds(lambda: theirs.extend(peer.outer_step() for _ in range(STEPS)))
+
+        check_agreement(n, ours, theirs)
+        ratio = numpy_seconds / module_seconds
+        goal = GOALS.get(n)
+        verdict = "" if goal is None else f"{goal:g}x {'ok' if ratio >= goal else 'MISSED'}"
+        print(f"{n:>3} {module_seconds:9.3f} {numpy_seconds:9.3f} {ratio:6.1f}x  {verdict}")
+    print("agreement checked at every step (spectrum within 1e-12, step logs within 1e-9)")
+
+
+if __name__ == "__main__":
+    main()
