@@ -6,12 +6,17 @@
 #include <shared_mutex>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
-#include "text/word_set.hpp"
+#include "term_table.hpp"
 
 namespace vexhold::retrieval {
+
+// A document that holds a term (its index in the order of addition), and how often it holds it.
+struct Posting {
+    std::uint32_t doc;
+    std::uint32_t term_frequency;
+};
 
 struct BM25Result {
     std::string doc_id;
@@ -40,10 +45,6 @@ public:
     void clear();
 
 private:
-    struct Posting {
-        std::uint32_t doc;
-        std::uint32_t term_frequency;
-    };
     struct Documents {
         std::vector<std::string> ids;
         std::vector<std::uint32_t> lengths;
@@ -51,11 +52,8 @@ private:
     // Each term's postings list the documents that hold it in the order they were added; a term's document
     // frequency is the length of its list.
     struct Terms {
-        std::unordered_map<std::string, std::uint32_t, text::WordHash, std::equal_to<>> ids;
-        std::vector<std::vector<Posting>> postings;
-
-        // The id of `term`, which is added (with empty postings) when it is new.
-        std::uint32_t intern(std::string&& term);
+        TermTable table;
+        std::vector<std::vector<Posting>> postings;  // by term id
     };
 
     double k1_;
