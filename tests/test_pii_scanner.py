@@ -121,6 +121,11 @@ NAMED_DIFFERENCES = [
     (r"x*", "xax", [(0, 1), (2, 3)]),
     (r"a*", "baaab", [(0, 0), (1, 4), (5, 5)]),
     (r"", "\u00e9a", [(0, 0), (2, 2), (3, 3)]),
+    # A later pass of a loop that matches nothing is not taken; an empty first pass ends the loop.
+    (r"(?:(|a)(x|))*", "axax", [(0, 0), (1, 4)]),
+    (r"(?:|a)*", "aa", [(0, 0), (1, 1), (2, 2)]),
+    (r"(a?)+?", "aab", [(0, 1), (1, 2), (3, 3)]),
+    (r"(?:(|a)(x|)){2,}", "axax", [(0, 0), (1, 2), (3, 4)]),
 ]
 
 

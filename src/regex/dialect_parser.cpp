@@ -160,6 +160,7 @@ public:
         parsed.compiled_size = top.size + compiled_size::search_overhead;
         if (parsed.compiled_size > size_limit) refuse_size();
         parsed.root = std::move(top.node);
+        parsed.capture_count = captures_;
         return parsed;
     }
 
@@ -313,9 +314,10 @@ private:
             fail("look-around, including look-ahead and look-behind, is not supported", open);
         }
         bool capturing = true;
+        std::uint32_t index = 0;
         Flags outer = flags_;
         if (consume("?P<") || consume("?<")) {
-            ++captures_;
+            index = ++captures_;
             parse_capture_name();
         } else if (consume("?")) {
             if (eof()) fail("unclosed group", open);
@@ -334,7 +336,7 @@ private:
             flags_ = changed;
             capturing = false;
         } else {
-            ++captures_;
+            index = ++captures_;
         }
         Item body = parse_alternation();
         flags_ = outer;
@@ -343,6 +345,7 @@ private:
         Item group;
         group.node.kind = Node::Kind::group;
         group.node.capturing = capturing;
+        group.node.capture_index = index;
         group.depth = body.depth + 1;
         group.size = body.size + (capturing ? compiled_size::capture : 0);
         group.node.children.push_back(std::move(body.node));

@@ -152,8 +152,45 @@ std::string count_text(std::uint32_t min, std::optional<std::uint32_t> max) {
     return "{" + std::to_string(min) + "," + std::to_string(*max) + "}";
 }
 
+// Whether a node can match the empty string.
+bool nullable(const Node& node) {
+    switch (node.kind) {
+        case Node::Kind::empty:
+        case Node::Kind::assertion:
+            return true;
+        case Node::Kind::literal:
+            return node.text.empty();
+        case Node::Kind::char_class:
+            return false;
+        case Node::Kind::repetition:
+            return node.min == 0 || nullable(node.children.front());
+        case Node::Kind::group:
+            return nullable(node.children.front());
+        case Node::Kind::concat:
+            return std::all_of(node.children.begin(), node.children.end(), nullable);
+        case Node::Kind::alternation:
+            return std::any_of(node.children.begin(), node.children.end(), nullable);
+    }
+    return false;
+}
+
+std::string progress_check(std::uint32_t group) { return "(?C'" + std::to_string(group) + "')"; }
+
 class Writer {
 public:
+    Writer(std::uint32_t capture_count, std::uint32_t first_group)
+        : copies_(capture_count + 1), last_group_(first_group - 1) {}
+
+    Pcre2Pattern finish(std::string text) {
+        Pcre2Pattern pattern;
+        pattern.text = std::move(text);
+        pattern.checks_progress = checks_progress_;
+        pattern.last_group = last_group_;
+        copies_.front().push_back(0);
+        pattern.groups = std::move(copies_);
+        return pattern;
+    }
+
     Piece write(const Node& node, bool caseless) {
         switch (node.kind) {
             case Node::Kind::empty:
@@ -170,6 +207,7 @@ public:
             case Node::Kind::repetition:
                 return repetition(node, caseless);
             case Node::Kind::group: {
+                if (node.capturing) copies_.at(node.capture_index).push_back(++last_group_);
                 std::string inner = write(node.children.front(), caseless).text;
                 return {(node.capturing ? "(" : "(?:") + inner + ")", true};
             }
@@ -226,7 +264,38 @@ private:
         return {(wanted ? "(?i:" : "(?-i:") + text + ")", true};
     }
 
+    // An unbounded loop over an operand that can match the empty string. The dialect's engine ends such a loop
+    // after an empty first pass, and never takes a later pass that matches nothing, where the engine would accept
+    // that pass and stop. So the first pass is written out on its own, and the repeated copy is guarded by
+    // callouts against the positions held by empty marker groups: a later pass must not start where the first
+    // began, nor end where it began itself.
+    Piece progress_loop(const Node& node, bool caseless) {
+        const Node& operand = node.children.front();
+        std::string lazy = node.greedy ? "" : "?";
+        std::string text;
+        if (node.min >= 2) {
+            Piece prefix = write(operand, caseless);
+            text = (prefix.atom ? prefix.text : "(?:" + prefix.text + ")") + count_text(node.min - 1, node.min - 1);
+        }
+        std::uint32_t first = ++last_group_;
+        std::string first_pass = write(operand, caseless).text;
+        std::uint32_t again = ++last_group_;
+        std::string repeated = write(operand, caseless).text;
+        std::string loop = "()" + first_pass + "(?:" + progress_check(first) + "()" + repeated + progress_check(again) +
+                           ")*" + lazy;
+        checks_progress_ = true;
+        if (node.min == 0) return {"(?:" + loop + ")?" + lazy, false};
+        return {text + loop, false};
+    }
+
     Piece repetition(const Node& node, bool caseless) {
+        if (!node.max && nullable(node.children.front())) {
+            if (node.min > max_engine_count) {
+                throw InvalidArgument("regex parse error: a repetition count above " + std::to_string(max_engine_count) +
+                                      " is not supported for an operand that can match the empty string");
+            }
+            return progress_loop(node, caseless);
+        }
         Piece inner = write(node.children.front(), caseless);
         std::string operand = inner.atom ? inner.text : "(?:" + inner.text + ")";
         std::string lazy = node.greedy ? "" : "?";
@@ -243,6 +312,10 @@ private:
         text += operand + count_text(min % max_engine_count, max ? std::optional<std::uint32_t>(min % max_engine_count) : std::nullopt) + lazy;
         return {"(?:" + text + ")", true};
     }
+
+    std::vector<std::vector<std::uint32_t>> copies_;
+    std::uint32_t last_group_;
+    bool checks_progress_ = false;
 };
 
 // ---- the module's own patterns ----------------------------------------------------------------------------------
@@ -310,7 +383,11 @@ std::string rewrite_class(std::string_view pattern, std::size_t& i) {
 
 }  // namespace
 
-std::string write_pcre2(const Node& root) { return Writer().write(root, false).text; }
+Pcre2Pattern write_pcre2(const ParsedPattern& parsed, std::uint32_t first_group) {
+    Writer writer(parsed.capture_count, first_group);
+    std::string text = writer.write(parsed.root, false).text;
+    return writer.finish(std::move(text));
+}
 
 std::string translate_internal(std::string_view pattern) {
     std::string out;

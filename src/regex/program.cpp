@@ -43,6 +43,15 @@ pcre2_compile_context* compile_context() {
     return context;
 }
 
+// Rejects a loop pass that would start where the pass before began, or end where it began itself (see the writer):
+// the callout names an empty marker group, and a match may not go on from the marker's own position.
+int check_progress(pcre2_callout_block* block, void*) {
+    std::uint32_t group = 0;
+    for (PCRE2_SIZE i = 0; i < block->callout_string_length; ++i) group = group * 10 + (block->callout_string[i] - '0');
+    if (group >= block->capture_top) return 0;
+    return block->offset_vector[2 * group] == block->current_position ? 1 : 0;
+}
+
 // The match context of the calling thread, holding its JIT stack. Searches on one thread never overlap, so the
 // stack is reused by each of them.
 class ThreadMatchContext {
@@ -55,6 +64,7 @@ public:
             throw std::bad_alloc();
         }
         pcre2_jit_stack_assign(context_, nullptr, stack_);
+        pcre2_set_callout(context_, check_progress, nullptr);
         pcre2_set_heap_limit(context_, interpreter_heap_kib);
     }
     ~ThreadMatchContext() { release(); }
@@ -91,9 +101,11 @@ bool is_engine_limit(int code) {
 
 }  // namespace
 
-Program::Program(const std::string& pcre2_pattern, Syntax syntax) {
-    constexpr std::uint32_t options =
-        PCRE2_UTF | PCRE2_UCP | PCRE2_DOLLAR_ENDONLY | PCRE2_ALT_CIRCUMFLEX | PCRE2_NEVER_BACKSLASH_C;
+Program::Program(const Pcre2Pattern& pattern, Syntax syntax) : groups_(pattern.groups) {
+    const std::string& pcre2_pattern = pattern.text;
+    std::uint32_t options = PCRE2_UTF | PCRE2_UCP | PCRE2_DOLLAR_ENDONLY | PCRE2_ALT_CIRCUMFLEX | PCRE2_NEVER_BACKSLASH_C;
+    // The progress callouts decide matches, so no optimisation may skip them.
+    if (pattern.checks_progress) options |= PCRE2_NO_AUTO_POSSESS;
     int error = 0;
     PCRE2_SIZE offset = 0;
     code_ = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pcre2_pattern.data()), pcre2_pattern.size(), options, &error,
@@ -109,9 +121,27 @@ Program::Program(const std::string& pcre2_pattern, Syntax syntax) {
     }
     // Without JIT (an unsupported platform, or no executable memory) the interpreter runs the same code.
     pcre2_jit_compile(code_, PCRE2_JIT_COMPLETE);
-    std::uint32_t captures = 0;
-    pcre2_pattern_info(code_, PCRE2_INFO_CAPTURECOUNT, &captures);
-    group_count_ = captures + 1;
+    if (groups_.empty()) {
+        std::uint32_t captures = 0;
+        pcre2_pattern_info(code_, PCRE2_INFO_CAPTURECOUNT, &captures);
+        for (std::uint32_t g = 0; g <= captures; ++g) groups_.push_back({g});
+    }
+}
+
+std::vector<std::size_t> Program::group_offsets(pcre2_match_data* data) const {
+    const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data);
+    std::vector<std::size_t> offsets(2 * groups_.size(), std::string_view::npos);
+    for (std::size_t g = 0; g < groups_.size(); ++g) {
+        // A source group written more than once holds the value of its latest copy that took part.
+        for (auto copy = groups_[g].rbegin(); copy != groups_[g].rend(); ++copy) {
+            if (ovector[2 * *copy] != PCRE2_UNSET) {
+                offsets[2 * g] = ovector[2 * *copy];
+                offsets[2 * g + 1] = ovector[2 * *copy + 1];
+                break;
+            }
+        }
+    }
+    return offsets;
 }
 
 Program::~Program() { pcre2_code_free(code_); }

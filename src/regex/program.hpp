@@ -11,16 +11,18 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "regex.hpp"
+#include "syntax_tree.hpp"
 
 namespace vexhold::regex::detail {
 
 class Program {
 public:
-    // `pcre2_pattern` comes from one of the translators. `syntax` says who wrote the original: a dialect pattern that
-    // the engine cannot hold is the caller's error (InvalidArgument); a fixed pattern that fails is a module fault.
-    Program(const std::string& pcre2_pattern, Syntax syntax);
+    // `pattern` comes from one of the translators. `syntax` says who wrote the original: a dialect pattern that the
+    // engine cannot hold is the caller's error (InvalidArgument); a fixed pattern that fails is a module fault.
+    Program(const Pcre2Pattern& pattern, Syntax syntax);
     ~Program();
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
@@ -31,11 +33,14 @@ public:
 
     // Room for the offsets of every group, as captures need.
     pcre2_match_data* new_match_data() const;
-    std::size_t group_count() const noexcept { return group_count_; }
+    // The groups of the source pattern, group 0 included.
+    std::size_t group_count() const noexcept { return groups_.size(); }
+    // The offsets of every source group from the engine's offsets of a match (npos for a group that did not match).
+    std::vector<std::size_t> group_offsets(pcre2_match_data* data) const;
 
 private:
     pcre2_code* code_ = nullptr;
-    std::size_t group_count_ = 0;
+    std::vector<std::vector<std::uint32_t>> groups_;  // source group -> engine groups, earliest copy first
 };
 
 // Match data with room for the whole match only, enough to learn whether and where a pattern matches.

@@ -11,9 +11,10 @@ namespace vexhold::regex {
 namespace {
 
 std::shared_ptr<const detail::Program> compile(std::string_view pattern, Syntax syntax) {
-    if (syntax == Syntax::internal) return std::make_shared<detail::Program>(detail::translate_internal(pattern), syntax);
-    detail::ParsedPattern parsed = detail::parse_dialect(pattern);
-    return std::make_shared<detail::Program>(detail::write_pcre2(parsed.root), syntax);
+    if (syntax == Syntax::internal) {
+        return std::make_shared<detail::Program>(detail::Pcre2Pattern{detail::translate_internal(pattern), {}, false}, syntax);
+    }
+    return std::make_shared<detail::Program>(detail::write_pcre2(detail::parse_dialect(pattern)), syntax);
 }
 
 std::size_t next_boundary(std::string_view text, std::size_t at) {
@@ -73,10 +74,7 @@ bool MatchCursor::next() {
 }
 
 Captures MatchCursor::captures() const {
-    auto* data = static_cast<pcre2_match_data*>(match_data_);
-    PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data);
-    std::vector<std::size_t> offsets(ovector, ovector + 2 * program_.group_count());
-    return Captures(text_, std::move(offsets));
+    return Captures(text_, program_.group_offsets(static_cast<pcre2_match_data*>(match_data_)));
 }
 
 }  // namespace detail

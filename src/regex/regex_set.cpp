@@ -18,13 +18,17 @@ RegexSet::RegexSet(std::span<const std::string_view> patterns) {
         total += parsed.back().compiled_size;
     }
     if (total > detail::size_limit) detail::refuse_size();
-    std::string alternation;
+    detail::Pcre2Pattern alternation;
+    std::uint32_t groups = 0;
     for (std::size_t i = 0; i < parsed.size(); ++i) {
-        std::string member = detail::write_pcre2(parsed[i].root);
-        // Each branch names its member, so that a match tells which member found it.
-        if (i > 0) alternation += "|";
-        alternation += "(?:" + member + ")(*MARK:" + std::to_string(i) + ")";
-        members_.push_back(Regex(std::make_shared<detail::Program>(member, Syntax::dialect)));
+        members_.push_back(Regex(std::make_shared<detail::Program>(detail::write_pcre2(parsed[i]), Syntax::dialect)));
+        // In the alternation each branch numbers its groups after those of the branches before it, and names its
+        // member, so that a match tells which member found it.
+        detail::Pcre2Pattern branch = detail::write_pcre2(parsed[i], groups + 1);
+        groups = branch.last_group;
+        if (i > 0) alternation.text += "|";
+        alternation.text += "(?:" + branch.text + ")(*MARK:" + std::to_string(i) + ")";
+        alternation.checks_progress = alternation.checks_progress || branch.checks_progress;
     }
     if (parsed.empty()) return;
     try {

@@ -67,7 +67,8 @@ struct Node {
     std::optional<std::uint32_t> max;  // none: unbounded
     bool greedy = true;
 
-    bool capturing = false;  // group
+    bool capturing = false;          // group
+    std::uint32_t capture_index = 0;  // a capturing group's number, counting opening parentheses from 1
     std::vector<Node> children;  // repetition and group: one; concat, alternation: any number
 };
 
@@ -76,6 +77,18 @@ struct Node {
 struct ParsedPattern {
     Node root;
     std::size_t compiled_size = 0;
+    std::uint32_t capture_count = 0;
+};
+
+// A pattern as PCRE2 reads it.
+struct Pcre2Pattern {
+    std::string text;
+    // For each group of the source pattern (0 is the whole match), the PCRE2 groups that hold it, earliest copy
+    // first: a loop may be written out as a first pass and a repeated copy. Empty: the numbers are the same.
+    std::vector<std::vector<std::uint32_t>> groups;
+    // Callouts in the text reject loop iterations that match nothing.
+    bool checks_progress = false;
+    std::uint32_t last_group = 0;  // the highest PCRE2 group number the text uses
 };
 
 }  // namespace vexhold::regex::detail

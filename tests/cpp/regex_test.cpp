@@ -30,6 +30,9 @@ void test_captures() {
     std::vector<std::string> users;
     re.for_each_captures("a@b c@d", [&](const Captures& c) { users.emplace_back(c.str(1)); });
     check(users == std::vector<std::string>{"a", "c"}, "captures of every match");
+    // A loop that may match nothing is written as a first pass and a repeated copy; the group reports its last pass.
+    auto loop = Regex("(a?)*(b)").captures("aab");
+    check(loop && loop->get(1) == Match{1, 2} && loop->get(2) == Match{2, 3}, "group of a loop over an empty-able operand");
 }
 
 void test_iteration_and_split() {
