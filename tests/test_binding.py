@@ -61,6 +61,7 @@ REGISTERED = [
     "rust_trend_drop",
     "rust_bidirectional_divergence", "rust_injection_verdict",
     "RustBM25",
+    "rust_sanitizer_score",
     "rust_has_suspicious_unicode", "rust_split_sentences", "rust_build_chunks",
     "rust_word_overlap",
     "rust_eval_arithmetic",

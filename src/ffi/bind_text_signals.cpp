@@ -5,6 +5,7 @@
 #include "heuristics/injection_verdict.hpp"
 #include "heuristics/lite_score.hpp"
 #include "heuristics/logical_divergence.hpp"
+#include "heuristics/sanitizer.hpp"
 #include "heuristics/signals.hpp"
 
 namespace vexhold::ffi {
@@ -97,6 +98,7 @@ void define_text_signals(ffi::Definitions& d) {
          arg("injection_threshold") = 0.7, arg("drift_threshold") = 0.6, arg("injection_claim_threshold") = 0.75,
          arg("traceability_floor") = 0.15, arg("stage1_weight") = 0.3},
         injection_verdict_doc);
+    d.function<sanitizer_score>("rust_sanitizer_score", {arg("text")});
     d.function<word_overlap>("rust_word_overlap", {arg("text_a"), arg("text_b")});
     d.function<lite_score>("rust_lite_score", {arg("premise"), arg("hypothesis")});
     d.function<lite_score_batch>("rust_lite_score_batch", {arg("pairs")});

@@ -32,6 +32,7 @@ constexpr std::string_view registration_order[] = {
     "rust_bidirectional_divergence",
     "rust_injection_verdict",
     "RustBM25",
+    "rust_sanitizer_score",
     "rust_has_suspicious_unicode",
     "rust_split_sentences",
     "rust_build_chunks",

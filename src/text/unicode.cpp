@@ -130,7 +130,7 @@ std::size_t lowercase_size(std::string_view piece) {
             size += 3;
         } else {
             char32_t lower = table.map(c);
-            size += lower == c ? i - from : lower < 0x800 ? 2 : lower < 0x10000 ? 3 : 4;
+            size += lower == c ? i - from : lower < 0x80 ? 1 : lower < 0x800 ? 2 : lower < 0x10000 ? 3 : 4;
         }
     }
     return size;

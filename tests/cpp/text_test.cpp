@@ -1,0 +1,211 @@
+// The hand-written word scanners and the fast lowercasing against what they stand in for, on generated text full
+// of the characters where the rules differ: the two fixed word patterns compiled by the regex layer, ICU's own
+// lowercase mapping and a plain White_Space split. The module shows none of these spans, only sets built from
+// them. Exits non-zero when any check fails.
+#include <unicode/casemap.h>
+#include <unicode/uchar.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <random>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "check.hpp"
+#include "regex/regex.hpp"
+#include "text/text_word_sets.hpp"
+#include "text/unicode.hpp"
+#include "text/word_scan.hpp"
+
+namespace {
+
+using vexhold::testing::check;
+using namespace vexhold;
+using Spans = std::vector<std::pair<std::size_t, std::size_t>>;
+
+std::string utf8(char32_t c) {
+    std::string out;
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return out;
+}
+
+// The regex engine knows Unicode 14; characters assigned later would differ for that reason alone.
+bool known_to_both(char32_t c) {
+    if (c >= 0xD800 && c < 0xE000) return false;
+    UVersionInfo age;
+    u_charAge(static_cast<UChar32>(c), age);
+    return age[0] != 0 && (age[0] < 14 || (age[0] == 14 && age[1] == 0));
+}
+
+// Characters where words, phrases, whitespace or lowercasing take a turn, mixed with random ones of any plane.
+class TextMaker {
+public:
+    explicit TextMaker(std::uint64_t seed) : random_(seed) {
+        for (char c : std::string_view("aAzZbcNYM09_ '.-,;:\t\n\r\x0b\x0c")) pool_.push_back(static_cast<unsigned char>(c));
+        pool_.insert(pool_.end(), {
+            0x85, 0xA0, 0x1680, 0x2000, 0x200A, 0x2028, 0x2029, 0x202F, 0x205F, 0x3000, 0x180E, 0x200B,  // spaces
+            0x301, 0x903, 0x20DD, 0x200C, 0x200D, 0x203F, 0xFF3F, 0x2D, 0xB2, 0xBD, 0x216B, 0x24D0,  // word edges
+            0xE9, 0xC9, 0x915, 0x93E, 0x4E2D, 0x3A3, 0x3C3, 0x3C2, 0x391, 0x130, 0x131, 0x23A, 0x1E9E, 0xDF,  // case
+            0x212A, 0x17F, 0x1D400, 0x10400, 0x1F600, 0x2019, 0xB7, 0x345,
+        });
+    }
+
+    std::string text(std::size_t characters) {
+        std::string out;
+        for (std::size_t i = 0; i < characters; ++i) out += utf8(next_character());
+        return out;
+    }
+
+private:
+    char32_t next_character() {
+        if (random_() % 4 != 0) return pool_[random_() % pool_.size()];
+        for (;;) {
+            auto c = static_cast<char32_t>(random_() % 0x30000);
+            if (known_to_both(c)) return c;
+        }
+    }
+
+    std::mt19937_64 random_;
+    std::vector<char32_t> pool_;
+};
+
+Spans regex_spans(const regex::Regex& re, std::string_view text) {
+    Spans spans;
+    re.for_each_match(text, [&](regex::Match m) { spans.emplace_back(m.start, m.end); });
+    return spans;
+}
+
+template <class ForEach>
+Spans scanner_spans(std::string_view text, ForEach for_each) {
+    Spans spans;
+    for_each(text, [&](std::string_view piece) {
+        auto start = static_cast<std::size_t>(piece.data() - text.data());
+        spans.emplace_back(start, start + piece.size());
+    });
+    return spans;
+}
+
+std::set<std::string> as_set(const text::WordViewSet& words) { return {words.begin(), words.end()}; }
+
+std::set<std::string> regex_set(const regex::Regex& re, std::string_view text) {
+    std::set<std::string> found;
+    re.for_each_match(text, [&](regex::Match m) { found.emplace(text.substr(m.start, m.end - m.start)); });
+    return found;
+}
+
+std::string icu_lowercase(std::string_view text) {
+    std::string out(text.size() * 2 + 8, '\0');
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t size = icu::CaseMap::utf8ToLower("", 0, text.data(), static_cast<int32_t>(text.size()), out.data(),
+                                             static_cast<int32_t>(out.size()), nullptr, status);
+    out.resize(U_SUCCESS(status) ? static_cast<std::size_t>(size) : 0);
+    return out;
+}
+
+std::vector<std::string_view> white_space_split(std::string_view text) {
+    std::vector<std::string_view> pieces;
+    std::size_t start = std::string_view::npos;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        std::size_t at = i;
+        bool space = u_isUWhiteSpace(static_cast<UChar32>(text::detail::next_code_point(text, i))) != 0;
+        if (!space && start == std::string_view::npos) start = at;
+        if (space && start != std::string_view::npos) {
+            pieces.push_back(text.substr(start, at - start));
+            start = std::string_view::npos;
+        }
+    }
+    if (start != std::string_view::npos) pieces.push_back(text.substr(start));
+    return pieces;
+}
+
+void report(bool same, const char* what, std::string_view text) {
+    check(same, what);
+    if (same) return;
+    std::fprintf(stderr, "  text:");
+    for (unsigned char c : text) std::fprintf(stderr, " %02X", c);
+    std::fprintf(stderr, "\n");
+}
+
+void scanners_find_what_the_patterns_find() {
+    const regex::Regex words(R"(\b\w+\b)");
+    const regex::Regex phrases(R"(\b[A-Z][a-z]+(?:\s+[A-Z][a-z]+)*\b)");
+    TextMaker maker(12);
+    for (int round = 0; round < 20000; ++round) {
+        const std::string text = maker.text(1 + round % 40);
+        report(scanner_spans(text, [](std::string_view t, auto&& visit) {
+                   text::for_each_word_run(t, [&](std::string_view run, bool) { visit(run); });
+               }) == regex_spans(words, text),
+               "word runs are the matches of \\b\\w+\\b", text);
+        report(scanner_spans(text, [](std::string_view t, auto&& visit) {
+                   text::for_each_capitalised_phrase(t, visit);
+               }) == regex_spans(phrases, text),
+               "capitalised phrases are the matches of the phrase pattern", text);
+
+        const text::TextWordSets sets(text);
+        const std::string lowered = icu_lowercase(text);
+        report(as_set(sets.regex_word_set()) == regex_set(words, lowered), "one-pass words of the lowercased text",
+               text);
+        report(as_set(sets.entity_phrase_set()) == regex_set(phrases, text), "one-pass phrases", text);
+    }
+}
+
+void lowercasing_matches_icu() {
+    for (char32_t c = 0; c < 0x110000; ++c) {
+        if (c >= 0xD800 && c < 0xE000) continue;
+        const std::string one = utf8(c);
+        const std::string lowered = text::to_lowercase(one);
+        if (lowered != icu_lowercase(one) || text::lowercase_size(one) != lowered.size()) {
+            report(false, "each character lowercases as ICU maps it", one);
+        }
+        // Lowercasing never makes a word character of a non-word character or the reverse.
+        bool word = text::is_word_character(c);
+        std::size_t i = 0;
+        while (i < lowered.size()) {
+            if (text::is_word_character(text::detail::next_code_point(lowered, i)) != word) {
+                report(false, "lowercasing keeps each character's standing as a word character", one);
+            }
+        }
+    }
+    TextMaker maker(34);
+    for (int round = 0; round < 20000; ++round) {
+        const std::string text = maker.text(1 + round % 60);
+        report(text::to_lowercase(text) == icu_lowercase(text), "texts lowercase as ICU maps them", text);
+        report(text::lowercase_size(text) == icu_lowercase(text).size(), "lowercase sizes", text);
+    }
+}
+
+void word_splitting_matches_white_space() {
+    TextMaker maker(56);
+    for (int round = 0; round < 20000; ++round) {
+        const std::string text = maker.text(1 + round % 40);
+        std::vector<std::string_view> pieces;
+        text::for_each_word(text, [&](std::string_view piece) { pieces.push_back(piece); });
+        report(pieces == white_space_split(text), "words are the pieces between White_Space", text);
+    }
+}
+
+}  // namespace
+
+int main() {
+    scanners_find_what_the_patterns_find();
+    lowercasing_matches_icu();
+    word_splitting_matches_white_space();
+    return vexhold::testing::finish("text_test");
+}
