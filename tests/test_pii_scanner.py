@@ -164,6 +164,7 @@ def test_named_differences(pattern, text, expected):
         (r"\p{Nope}", "Unicode property not found"),
         (r"\p{Script}", "Unicode property not found"),
         (r"\p{Bidi_Class=L}", "Unicode property value not found"),
+        (r"\p{sc=Unknown}", "Unicode property value not found"),
         ("(?<n>a)(?<n>b)", "duplicate capture group name"),
         ("(?i-i)a", "duplicate flag"),
         ("a{2,1}", "invalid repetition count range"),
@@ -179,6 +180,21 @@ def test_named_differences(pattern, text, expected):
 )
 def test_refusals(pattern, reason):
     assert reason in refusal(pattern)
+
+
+@pytest.mark.parametrize(
+    "pattern, text, expected",
+    [
+        # Surrogates never occur in text; classes holding them still compile.
+        (r"\p{Cs}|x", "x", [(0, 1)]),
+        (r"[^\p{Cs}]", "\u00e9", [(0, 2)]),
+        (r"\p{age=1.1}+", "a\U0001f600", [(0, 1)]),
+        (r"\p{scx=Greek}", "\u03b1", [(0, 2)]),
+        (r"\p{Other_Alphabetic}", "a\u0345", [(1, 3)]),
+    ],
+)
+def test_property_classes(pattern, text, expected):
+    assert spans(pattern, text) == expected
 
 
 def test_nesting_up_to_the_limit_is_accepted():

@@ -31,10 +31,20 @@ std::string escaped(char32_t c) {
     return buffer;
 }
 
-// The contents of a bracketed class for some ranges, without the brackets.
-std::string range_items(const std::vector<CodePointRange>& ranges) {
-    std::string out;
+// Surrogate code points never occur in UTF-8 text, and the engine refuses them in a pattern.
+std::vector<CodePointRange> without_surrogates(const std::vector<CodePointRange>& ranges) {
+    std::vector<CodePointRange> out;
     for (auto [lo, hi] : ranges) {
+        if (lo < 0xD800) out.emplace_back(lo, std::min<char32_t>(hi, 0xD7FF));
+        if (hi > 0xDFFF) out.emplace_back(std::max<char32_t>(lo, 0xE000), hi);
+    }
+    return out;
+}
+
+// The contents of a bracketed class for some ranges, without the brackets.
+std::string range_items(const std::vector<CodePointRange>& all) {
+    std::string out;
+    for (auto [lo, hi] : without_surrogates(all)) {
         out += escaped(lo);
         if (hi != lo) out += (hi == lo + 1 ? "" : "-") + escaped(hi);
     }
@@ -64,12 +74,14 @@ std::string items_of(const ClassExpr& e) {
 Piece write_class(const ClassExpr& e) {
     using Kind = ClassExpr::Kind;
     switch (e.kind) {
-        case Kind::ranges:
-            if (e.ranges.empty()) return {"(?!)", false};
-            if (e.ranges.size() == 1 && e.ranges.front().first == e.ranges.front().second) {
-                return {escaped(e.ranges.front().first), true};
+        case Kind::ranges: {
+            std::vector<CodePointRange> ranges = without_surrogates(e.ranges);
+            if (ranges.empty()) return {"(?!)", false};
+            if (ranges.size() == 1 && ranges.front().first == ranges.front().second) {
+                return {escaped(ranges.front().first), true};
             }
-            return {"[" + range_items(e.ranges) + "]", true};
+            return {"[" + range_items(ranges) + "]", true};
+        }
         case Kind::property:
             return {property_item(e), true};
         case Kind::union_of: {
@@ -80,7 +92,7 @@ Piece write_class(const ClassExpr& e) {
         }
         case Kind::complement: {
             const ClassExpr& inner = e.operands.front();
-            if (inner.kind == Kind::ranges && inner.ranges.empty()) return {std::string(any_char), true};
+            if (inner.kind == Kind::ranges && without_surrogates(inner.ranges).empty()) return {std::string(any_char), true};
             if (is_item_list(inner)) return {"[^" + items_of(inner) + "]", true};
             return group_of("(?!" + write_class(inner).text + ")" + std::string(any_char));
         }

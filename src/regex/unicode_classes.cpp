@@ -127,7 +127,8 @@ std::optional<Found> general_category(const std::string& n) {
 
 std::optional<Found> script(const std::string& n, UProperty property) {
     int32_t value = u_getPropertyValueEnum(UCHAR_SCRIPT, n.c_str());
-    if (value == UCHAR_INVALID_CODE) return std::nullopt;
+    // Unknown (Zzzz) is not a value the dialect accepts.
+    if (value == UCHAR_INVALID_CODE || value == USCRIPT_UNKNOWN) return std::nullopt;
     const char* name = u_getPropertyValueName(UCHAR_SCRIPT, value, U_LONG_PROPERTY_NAME);
     std::string prefix = property == UCHAR_SCRIPT ? "sc:" : "scx:";
     return Found{int_property_set(property, value), name != nullptr ? prefix + name : ""};
