@@ -2,25 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
-#include <string>
 
 #include "numeric/rules.hpp"
+#include "physics/bounded.hpp"
 #include "physics/phase_model.hpp"
-#include "types/error.hpp"
 
 namespace vexhold::physics {
 namespace {
-
-// n comes from the host: refuse one whose n x n field could not even be addressed, before anything is
-// allocated (a merely huge field fails its allocation instead).
-std::size_t checked_size(std::size_t n) {
-    constexpr std::size_t most = std::numeric_limits<std::size_t>::max() / sizeof(double);
-    if (n != 0 && n > most / n) {
-        throw InvalidArgument("n is too large for an n x n field: " + std::to_string(n));
-    }
-    return n;
-}
 
 double sum_of_squares(std::span<const double> values) noexcept {
     double total = -0.0;
@@ -31,7 +19,7 @@ double sum_of_squares(std::span<const double> values) noexcept {
 }  // namespace
 
 PGBOEngine::PGBOEngine(std::size_t n, PGBOConfig config)
-    : a_mu_(checked_size(n), 0.0), u_mu_(n, 0.0), h_munu_(n * n, 0.0), config_(config), n_(n) {}
+    : a_mu_(checked_field_order(n), 0.0), u_mu_(n, 0.0), h_munu_(n * n, 0.0), config_(config), n_(n) {}
 
 std::pair<std::span<const double>, std::span<const double>> PGBOEngine::compute(std::span<const double> theta,
                                                                                  double dt) {

@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <limits>
-#include <string>
 
-#include "types/error.hpp"
+#include "physics/bounded.hpp"
 
 namespace vexhold::ssgf {
 namespace {
@@ -56,13 +54,6 @@ using Lanes8 = double __attribute__((vector_size(64)));
     rotate_lanes<Lanes8>(x, y, n, s, tau);
 }
 
-// n comes from the host: refuse one whose n x n scratch could not even be addressed.
-std::size_t checked_size(std::size_t n) {
-    constexpr std::size_t most = std::numeric_limits<std::size_t>::max() / sizeof(double);
-    if (n != 0 && n > most / n) throw InvalidArgument("n is too large for an n x n matrix: " + std::to_string(n));
-    return n;
-}
-
 // The rotation in the plane (p, q) that zeroes A[p][q] = `apq`, given the diagonal entries A[p][p] and A[q][q].
 SpectralBridge::Rotation plan_rotation(std::size_t q, double app, double aqq, double apq) noexcept {
     const double diff = aqq - app;
@@ -86,7 +77,7 @@ SpectralBridge::Rotation plan_rotation(std::size_t q, double app, double aqq, do
 }  // namespace
 
 SpectralBridge::SpectralBridge(std::size_t n, bool no_alignment)
-    : n_(checked_size(n)), no_alignment_(no_alignment), stride_(n + 1), dinv_(n), work_(n * stride_), basis_(n * n),
+    : n_(physics::checked_field_order(n)), no_alignment_(no_alignment), stride_(n + 1), dinv_(n), work_(n * stride_), basis_(n * n),
       sorted_basis_(n * n), previous_basis_(n * n), diagonal_(n), order_(n) {
     block_rotations_.reserve(n);
 }
