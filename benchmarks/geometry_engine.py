@@ -3,9 +3,9 @@
 At n = 16 (the default frequencies and coupling), 32 and 64 (the frequencies repeated, couplings decaying with
 layer distance) both sides run 1000 outer steps from seed 1. The runs are first checked to agree: the Fiedler
 value and the spectral gap within 1e-12 at every step, every other entry of every step log within 1e-9
-(relative). The numpy side draws its micro-cycle noise from a list made beforehand, outside its timing, and its
-linear algebra runs on one thread, as the module's does (set OPENBLAS_NUM_THREADS to change that). Goals: 5x at
-n = 16 and at least 1x at n = 64.
+(relative). Each side is timed from a fresh engine, the median of three runs. The numpy side draws its
+micro-cycle noise from a list made beforehand, outside its timing, and its linear algebra runs on one thread, as
+the module's does (set OPENBLAS_NUM_THREADS to change that). Goals: 5x at n = 16 and at least 1x at n = 64.
 """
 
 import itertools
@@ -23,11 +23,12 @@ sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "tests")
 
 from geometry_reference import NumpySSGF, noise_stream  # noqa: E402
 from phase_reference import OMEGA  # noqa: E402
-from timing import total_seconds  # noqa: E402
+from timing import median_seconds  # noqa: E402
 from vexhold_kernel import RustSSGFEngine  # noqa: E402
 
 STEPS = 1000
 SEED = 1
+RUNS = 3
 GOALS = {16: 5.0, 64: 1.0}
 
 
@@ -54,16 +55,17 @@ def check_agreement(n, ours, theirs):
 def main():
     print(f"{'n':>3} {'module s':>9} {'numpy s':>9} {'ratio':>7}  goal")
     for n in (16, 32, 64):
-        engine = RustSSGFEngine(**settings(n))
-        ours = []
-        module_seconds = total_seconds(lambda: ours.extend(engine.run(STEPS)))
+        ours, theirs = [], []
+        module_seconds = median_seconds(lambda: ours.append(RustSSGFEngine(**settings(n)).run(STEPS)), RUNS)
 
         draws = list(itertools.islice(noise_stream(SEED, n), n * 10 * STEPS))
-        peer = NumpySSGF(noise=iter(draws), **settings(n))
-        theirs = []
-        numpy_seconds = total_seconds(lambda: theirs.extend(peer.outer_step() for _ in range(STEPS)))
 
-        check_agreement(n, ours, theirs)
+        def numpy_run():
+            peer = NumpySSGF(noise=iter(draws), **settings(n))
+            theirs.append([peer.outer_step() for _ in range(STEPS)])
+
+        numpy_seconds = median_seconds(numpy_run, RUNS)
+        check_agreement(n, ours[0], theirs[0])
         ratio = numpy_seconds / module_seconds
         goal = GOALS.get(n)
         verdict = "" if goal is None else f"{goal:g}x {'ok' if ratio >= goal else 'MISSED'}"
