@@ -76,6 +76,28 @@ class TestWords:
         assert vk.rust_heuristic_factual_divergence(context, output) == expected
 
 
+def test_word_lists():
+    """Every listed word, seen through a function that reads its list. Contractions of the two lite lists can never
+    match a word of the word runs, which split at the apostrophe."""
+    plain = lambda words: sorted(w for w in words if "'" not in w)  # noqa: E731
+    for word in plain(ref.LITE_STOP_WORDS):
+        assert vk.rust_heuristic_factual_divergence(word, "x") == 0.5, word
+    for word in ["will", "may", "might", "shall", "never", "cats"]:
+        assert vk.rust_heuristic_factual_divergence(word, "x") == 1.0, word
+    for word in plain(ref.LITE_NEGATION_WORDS):
+        assert vk.rust_heuristic_factual_divergence("cat", "cat " + word) == 0.25, word
+    for word in ["without", "none", "nay", "nope"]:
+        assert vk.rust_heuristic_factual_divergence("cat", "cat " + word) == 0.0, word
+    for word in ref.SIGNAL_FUNCTION_WORDS | ref.SIGNAL_NEGATION_WORDS:
+        assert vk.rust_traceability(word.upper(), "x") == 1.0, word
+    for word in ["nothing", "don't", "about", "cats"]:
+        assert vk.rust_traceability(word, "x") == 0.0, word
+    for word in ref.SIGNAL_NEGATION_WORDS:
+        assert vk.rust_negation_flip("a b c " + word, "a b c"), word
+    for word in ref.SIGNAL_FUNCTION_WORDS | {"nothing", "don't", "nowhere"}:
+        assert not vk.rust_negation_flip("a b c " + word, "a b c"), word
+
+
 class TestSignals:
     @pytest.mark.parametrize("claim, source, expected", [
         ("The Eiffel Tower is in Paris", "paris hosts the eiffel tower", 1.0),

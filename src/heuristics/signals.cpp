@@ -19,13 +19,19 @@ bool has_negation(const WordSet& words) {
 
 }  // namespace
 
-WordSet content_words(std::string_view text) {
+const WordSet& SignalWords::read_content_words(std::string_view text) {
+    text::fill_lower_word_set(text, scratch_, words_);
     // Each distinct word is tested against the lists once, however often it occurs.
-    WordSet content;
-    for (std::string_view word : text::lower_word_set(text)) {
-        if (!text::is_signal_function_word(word) && !text::is_signal_negation_word(word)) content.insert(word);
+    content_words_.clear();
+    for (std::string_view word : words_) {
+        if (!text::is_signal_function_or_negation_word(word)) content_words_.insert(word);
     }
-    return content;
+    return content_words_;
+}
+
+const WordSet& SignalWords::read_entities(std::string_view text) {
+    text::extract_entities(text, scratch_, entities_);
+    return entities_;
 }
 
 double traceability_of_words(const WordSet& claim_words, const WordSet& source_words) {
@@ -35,10 +41,11 @@ double traceability_of_words(const WordSet& claim_words, const WordSet& source_w
 }
 
 double traceability(std::string_view claim, std::string_view source) {
-    const WordSet claim_words = content_words(claim);
+    SignalWords claim_words;
+    SignalWords source_words;
     // A claim without content words is traceable whatever the source says.
-    if (claim_words.empty()) return 1.0;
-    return traceability_of_words(claim_words, content_words(source));
+    if (claim_words.read_content_words(claim).empty()) return 1.0;
+    return traceability_of_words(claim_words.read_content_words(claim), source_words.read_content_words(source));
 }
 
 bool negation_flip(std::string_view claim, std::string_view source) {
@@ -58,7 +65,9 @@ double entity_overlap_of_sets(const WordSet& entities_a, const WordSet& entities
 }
 
 double entity_overlap(std::string_view text_a, std::string_view text_b) {
-    return entity_overlap_of_sets(text::extract_entities(text_a), text::extract_entities(text_b));
+    SignalWords a;
+    SignalWords b;
+    return entity_overlap_of_sets(a.read_entities(text_a), b.read_entities(text_b));
 }
 
 double word_overlap(std::string_view text_a, std::string_view text_b) {

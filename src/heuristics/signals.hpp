@@ -2,6 +2,7 @@
 // Lexical signals between two texts, typically a claim and the source it should rest on. Each returns a fixed
 // value where a text gives nothing to compare, so no text makes one fail.
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "text/word_set.hpp"
@@ -12,11 +13,23 @@ namespace vexhold::heuristics {
 // words) found among the source's: 1.0 when the claim has none, 0.0 when only the source has none.
 double traceability(std::string_view claim, std::string_view source);
 
-// The lowercased whitespace words of `text` that are neither function nor negation words.
-text::WordSet content_words(std::string_view text);
+// The words of one text at a time that traceability and entity_overlap compare. Each reading reuses the storage
+// of the one before, so comparing many claims with one source allocates next to nothing per claim.
+class SignalWords {
+public:
+    // The lowercased whitespace words of `text` that are neither function nor negation words.
+    const text::WordSet& read_content_words(std::string_view text);
+    // The text's entity phrases (text::extract_entities).
+    const text::WordSet& read_entities(std::string_view text);
 
-// traceability and entity_overlap of texts whose content words (entities) are already known: a source compared
-// with many claims is read once.
+private:
+    std::string scratch_;
+    text::WordSet words_;
+    text::WordSet content_words_;
+    text::WordSet entities_;
+};
+
+// traceability and entity_overlap of texts already read.
 double traceability_of_words(const text::WordSet& claim_words, const text::WordSet& source_words);
 double entity_overlap_of_sets(const text::WordSet& entities_a, const text::WordSet& entities_b);
 

@@ -28,9 +28,9 @@ bool starts_entity(std::string_view word) {
 
 }  // namespace
 
-WordSet extract_entities(std::string_view text) {
-    WordSet entities;
-    std::string run;
+void extract_entities(std::string_view text, std::string& run, WordSet& entities) {
+    entities.clear();
+    run.clear();
     auto finish_run = [&] {
         if (!run.empty()) entities.insert(run);
         run.clear();
@@ -44,7 +44,6 @@ WordSet extract_entities(std::string_view text) {
         run += word;
     });
     finish_run();
-    return entities;
 }
 
 WordSet extract_numbers(std::string_view text) {

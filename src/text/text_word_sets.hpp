@@ -11,8 +11,8 @@ namespace vexhold::text {
 //    and points split words ("don't" gives "don" and "t", "3.14" gives "3" and "14"); "snake_case" is one word.
 //  - entity_phrase_set: the distinct capitalised phrases of the text as written: chains of words made of one
 //    ASCII capital and ASCII small letters, with the whitespace between them kept as it stands.
-// Both come from one pass over the text wherever it lowercases piece by piece (every text without U+03A3). The
-// sets view the text and a buffer of this object, so the text must outlive it; it cannot be copied or moved.
+// Both come from one pass over the text. The sets view the text and a buffer of this object, so the text must
+// outlive it; it cannot be copied or moved.
 class TextWordSets {
 public:
     enum class Phrases { skip, collect };
@@ -28,7 +28,8 @@ public:
 private:
     std::string_view lowercase_run(std::string_view run);
 
-    // Lowercase copies of the runs that lowercasing changes.
+    std::string_view text_;
+    // Lowercase copies of the runs that lowercasing may change.
     std::string lowered_;
     WordViewSet words_;
     WordViewSet phrases_;

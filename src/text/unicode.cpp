@@ -1,6 +1,5 @@
 #include "unicode.hpp"
 
-#include <unicode/casemap.h>
 #include <unicode/uchar.h>
 #include <unicode/uset.h>
 
@@ -8,12 +7,10 @@
 #include <array>
 #include <cstdint>
 #include <stdexcept>
+#include <string>
 
 namespace vexhold::text {
 namespace {
-
-// U+03A3 is the one character whose full lowercase depends on its neighbours (the final-sigma rule).
-constexpr std::string_view capital_sigma = "\u03A3";
 
 // The simple lowercase of every code point of the Basic Multilingual Plane, read from ICU once. Outside the
 // plane ICU is asked each time; such characters are rare.
@@ -59,57 +56,76 @@ char* put_utf8(char* w, char32_t c) noexcept {
     return w;
 }
 
-// Lowercases the whole text with ICU, which applies the final-sigma rule.
-void append_contextual_lowercase(std::string& out, std::string_view text) {
-    if (text.size() > static_cast<std::size_t>(INT32_MAX)) throw std::length_error("text too long to lowercase");
-    auto length = static_cast<int32_t>(text.size());
-    std::size_t at = out.size();
-    // Lowercasing rarely grows a text; when it does, ICU reports the size it needs.
-    out.resize(at + text.size());
-    auto map_into = [&](int32_t capacity, UErrorCode& status) {
-        // "" selects the root locale: language-neutral mappings, with the final-sigma context always applied.
-        return icu::CaseMap::utf8ToLower("", 0, text.data(), length, out.data() + at, capacity, nullptr, status);
-    };
-    UErrorCode status = U_ZERO_ERROR;
-    int32_t needed = map_into(length, status);
-    if (status == U_BUFFER_OVERFLOW_ERROR) {
-        status = U_ZERO_ERROR;
-        out.resize(at + static_cast<std::size_t>(needed));
-        needed = map_into(needed, status);
+// Decodes the code point that ends at `text[i - 1]` and moves `i` to its start; a malformed byte steps back alone
+// as U+FFFD.
+char32_t previous_code_point(std::string_view text, std::size_t& i) noexcept {
+    std::size_t start = i - 1;
+    while (start > 0 && i - start < 4 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+    std::size_t end = start;
+    char32_t c = detail::next_code_point(text, end);
+    if (end != i) {
+        i -= 1;
+        return U'\uFFFD';
     }
-    if (U_FAILURE(status)) throw std::runtime_error(std::string("lowercase mapping failed: ") + u_errorName(status));
-    out.resize(at + static_cast<std::size_t>(needed));
+    i = start;
+    return c;
+}
+
+// The characters the final-sigma rule looks through (apostrophes, points, marks) and the ones it looks for. A
+// character that is both counts as case-ignorable, as in ICU's own mapping.
+bool is_case_ignorable(char32_t c) noexcept { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_CASE_IGNORABLE); }
+bool is_cased(char32_t c) noexcept { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_CASED); }
+
+// Whether the capital sigma at text[start, end) ends a word, and so lowercases to the final form: a cased letter
+// comes before it and none after it, case-ignorable characters in between not counting. The scans stop at the
+// first other character, and a sigma is cased itself, so the scans of a text's sigmas never overlap much.
+bool is_final_sigma(std::string_view text, std::size_t start, std::size_t end) noexcept {
+    bool after_cased = false;
+    for (std::size_t i = start; i > 0;) {
+        char32_t c = previous_code_point(text, i);
+        if (is_case_ignorable(c)) continue;
+        after_cased = is_cased(c);
+        break;
+    }
+    if (!after_cased) return false;
+    for (std::size_t i = end; i < text.size();) {
+        char32_t c = detail::next_code_point(text, i);
+        if (is_case_ignorable(c)) continue;
+        return !is_cased(c);
+    }
+    return true;
 }
 
 }  // namespace
 
-bool lowercases_piecewise(std::string_view text) noexcept { return text.find(capital_sigma) == std::string_view::npos; }
-
-void append_lowercase_piece(std::string& out, std::string_view piece) {
+void append_lowercase(std::string& out, std::string_view text, std::size_t from, std::size_t size) {
     const LowercaseTable& table = LowercaseTable::get();
+    const std::size_t to = from + size;
     // A lowercase is at most half as long again as its source: two UTF-8 bytes may become three (U+0130 and
     // U+023A do), never more.
     std::size_t at = out.size();
-    out.resize(at + piece.size() + piece.size() / 2);
+    out.resize(at + size + size / 2);
     char* w = out.data() + at;
-    std::size_t i = 0;
-    while (i < piece.size()) {
-        auto byte = static_cast<unsigned char>(piece[i]);
+    std::size_t i = from;
+    while (i < to) {
+        auto byte = static_cast<unsigned char>(text[i]);
         if (byte < 0x80) {
             *w++ = static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte - 'A' + 'a' : byte);
             ++i;
             continue;
         }
-        std::size_t from = i;
-        char32_t c = detail::next_code_point(piece, i);
+        std::size_t start = i;
+        char32_t c = detail::next_code_point(text, i);
         char32_t lower = table.map(c);
         if (c == 0x130) {
-            // Apart from the final sigma, U+0130 is the one character whose full lowercase differs from its
+            // Besides the capital sigma, U+0130 is the one character whose full lowercase differs from its
             // simple one: it keeps its dot as a combining mark.
             w = put_utf8(put_utf8(w, U'i'), 0x307);
+        } else if (c == 0x3A3 && is_final_sigma(text, start, i)) {
+            w = put_utf8(w, 0x3C2);
         } else if (lower == c) {
-            w = std::copy(piece.begin() + static_cast<std::ptrdiff_t>(from),
-                          piece.begin() + static_cast<std::ptrdiff_t>(i), w);
+            w = std::copy(text.begin() + static_cast<std::ptrdiff_t>(start),
+                          text.begin() + static_cast<std::ptrdiff_t>(i), w);
         } else {
             w = put_utf8(w, lower);
         }
@@ -117,29 +133,9 @@ void append_lowercase_piece(std::string& out, std::string_view piece) {
     out.resize(static_cast<std::size_t>(w - out.data()));
 }
 
-std::size_t lowercase_size(std::string_view piece) {
-    const LowercaseTable& table = LowercaseTable::get();
-    std::size_t size = 0;
-    std::size_t i = 0;
-    while (i < piece.size()) {
-        std::size_t from = i;
-        char32_t c = detail::next_code_point(piece, i);
-        if (c < 0x80) {
-            size += 1;
-        } else if (c == 0x130) {
-            size += 3;
-        } else {
-            char32_t lower = table.map(c);
-            size += lower == c ? i - from : lower < 0x80 ? 1 : lower < 0x800 ? 2 : lower < 0x10000 ? 3 : 4;
-        }
-    }
-    return size;
-}
-
 std::string to_lowercase(std::string_view text) {
     std::string out;
-    if (lowercases_piecewise(text)) append_lowercase_piece(out, text);
-    else append_contextual_lowercase(out, text);
+    append_lowercase(out, text, 0, text.size());
     return out;
 }
 

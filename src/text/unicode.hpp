@@ -8,19 +8,14 @@
 namespace vexhold::text {
 
 // The full Unicode default lowercase mapping (root locale, final-sigma rule): one character may become several,
-// as U+0130 does. Nothing is folded, normalised or trimmed.
+// as U+0130 does. Nothing is folded, normalised or trimmed. It is ICU's mapping, read from tables built on first
+// use: the simple lowercase of each character, except for U+0130 and for the capital sigma, the one character
+// whose lowercase depends on its neighbours.
 std::string to_lowercase(std::string_view text);
 
-// Whether `text` lowercases piece by piece: the lowercase of the whole is that of its pieces put together. Only
-// U+03A3 looks at its neighbours (the final-sigma rule), so this holds for every text without it.
-bool lowercases_piecewise(std::string_view text) noexcept;
-
-// Appends to_lowercase(piece) for a piece of a text that lowercases piecewise.
-void append_lowercase_piece(std::string& out, std::string_view piece);
-
-// The byte length of to_lowercase(piece) within any text: the final-sigma rule picks between two lowercase
-// sigmas of the same length, so no context changes a length.
-std::size_t lowercase_size(std::string_view piece);
+// Appends the lowercase of text.substr(from, size) as it reads within the whole of `text`, so a piece lowercases
+// exactly as it does in to_lowercase(text) (the final-sigma rule looks past the piece's ends).
+void append_lowercase(std::string& out, std::string_view text, std::size_t from, std::size_t size);
 
 namespace detail {
 bool has_white_space_property(char32_t c) noexcept;

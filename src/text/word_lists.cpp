@@ -1,11 +1,48 @@
 #include "word_lists.hpp"
 
-#include <initializer_list>
+#include <span>
 
 namespace vexhold::text {
 namespace {
 
-WordSet make_set(std::initializer_list<std::string_view> words) {
+constexpr std::string_view lite_stop_word_list[] = {
+    "a", "about", "above", "after", "again", "against", "all", "am", "an", "and", "any", "are", "aren't", "as",
+    "at", "be", "because", "been", "before", "being", "below", "between", "both", "but", "by", "can", "can't",
+    "cannot", "could", "couldn't", "did", "didn't", "do", "does", "doesn't", "doing", "don't", "down", "during",
+    "each", "few", "for", "from", "further", "had", "hadn't", "has", "hasn't", "have", "haven't", "having",
+    "he", "he'd", "he'll", "he's", "her", "here", "here's", "hers", "herself", "him", "himself", "his", "how",
+    "how's", "i", "i'd", "i'll", "i'm", "i've", "if", "in", "into", "is", "isn't", "it", "it's", "its",
+    "itself", "let's", "me", "more", "most", "mustn't", "my", "myself", "no", "nor", "not", "of", "off", "on",
+    "once", "only", "or", "other", "ought", "our", "ours", "ourselves", "out", "over", "own", "same", "shan't",
+    "she", "she'd", "she'll", "she's", "should", "shouldn't", "so", "some", "such", "than", "that", "that's",
+    "the", "their", "theirs", "them", "themselves", "then", "there", "there's", "these", "they", "they'd",
+    "they'll", "they're", "they've", "this", "those", "through", "to", "too", "under", "until", "up", "very",
+    "was", "wasn't", "we", "we'd", "we'll", "we're", "we've", "were", "weren't", "what", "what's", "when",
+    "when's", "where", "where's", "which", "while", "who", "who's", "whom", "why", "why's", "with", "won't",
+    "would", "wouldn't", "you", "you'd", "you'll", "you're", "you've", "your", "yours", "yourself",
+    "yourselves",
+};
+
+constexpr std::string_view lite_negation_word_list[] = {
+    "not", "no", "never", "neither", "nobody", "nothing", "nowhere", "nor", "cannot", "can't", "don't",
+    "doesn't", "didn't", "won't", "wouldn't", "shouldn't", "isn't", "aren't", "wasn't", "weren't", "hasn't",
+    "haven't", "hadn't",
+};
+
+constexpr std::string_view signal_function_word_list[] = {
+    "the", "a", "an", "is", "are", "was", "were", "be", "been", "being", "have", "has", "had", "do", "does",
+    "did", "will", "would", "could", "should", "may", "might", "shall", "can", "to", "of", "in", "for", "on",
+    "with", "at", "by", "from", "as", "into", "through", "during", "before", "after", "above", "below",
+    "between", "and", "but", "or", "if", "then", "than", "that", "this", "these", "those", "it", "its",
+};
+
+constexpr std::string_view signal_negation_word_list[] = {
+    "not", "no", "never", "neither", "nor", "cannot", "can't", "isn't", "aren't", "wasn't", "weren't", "won't",
+    "wouldn't", "shouldn't", "couldn't", "doesn't", "didn't", "hasn't", "haven't", "hadn't", "without", "none",
+    "nobody",
+};
+
+WordSet make_set(std::span<const std::string_view> words) {
     WordSet set;
     for (std::string_view word : words) set.insert(word);
     return set;
@@ -14,53 +51,28 @@ WordSet make_set(std::initializer_list<std::string_view> words) {
 }  // namespace
 
 const WordSet& lite_stop_words() {
-    static const WordSet words = make_set({
-        "a", "about", "above", "after", "again", "against", "all", "am", "an", "and", "any", "are", "aren't", "as",
-        "at", "be", "because", "been", "before", "being", "below", "between", "both", "but", "by", "can", "can't",
-        "cannot", "could", "couldn't", "did", "didn't", "do", "does", "doesn't", "doing", "don't", "down", "during",
-        "each", "few", "for", "from", "further", "had", "hadn't", "has", "hasn't", "have", "haven't", "having",
-        "he", "he'd", "he'll", "he's", "her", "here", "here's", "hers", "herself", "him", "himself", "his", "how",
-        "how's", "i", "i'd", "i'll", "i'm", "i've", "if", "in", "into", "is", "isn't", "it", "it's", "its",
-        "itself", "let's", "me", "more", "most", "mustn't", "my", "myself", "no", "nor", "not", "of", "off", "on",
-        "once", "only", "or", "other", "ought", "our", "ours", "ourselves", "out", "over", "own", "same", "shan't",
-        "she", "she'd", "she'll", "she's", "should", "shouldn't", "so", "some", "such", "than", "that", "that's",
-        "the", "their", "theirs", "them", "themselves", "then", "there", "there's", "these", "they", "they'd",
-        "they'll", "they're", "they've", "this", "those", "through", "to", "too", "under", "until", "up", "very",
-        "was", "wasn't", "we", "we'd", "we'll", "we're", "we've", "were", "weren't", "what", "what's", "when",
-        "when's", "where", "where's", "which", "while", "who", "who's", "whom", "why", "why's", "with", "won't",
-        "would", "wouldn't", "you", "you'd", "you'll", "you're", "you've", "your", "yours", "yourself",
-        "yourselves",
-    });
+    static const WordSet words = make_set(lite_stop_word_list);
     return words;
 }
 
 const WordSet& lite_negation_words() {
-    static const WordSet words = make_set({
-        "not", "no", "never", "neither", "nobody", "nothing", "nowhere", "nor", "cannot", "can't", "don't",
-        "doesn't", "didn't", "won't", "wouldn't", "shouldn't", "isn't", "aren't", "wasn't", "weren't", "hasn't",
-        "haven't", "hadn't",
-    });
+    static const WordSet words = make_set(lite_negation_word_list);
     return words;
 }
 
 bool has_lite_negation(const WordViewSet& words) { return intersects(words, lite_negation_words()); }
 
-bool is_signal_function_word(std::string_view word) {
-    static const WordSet words = make_set({
-        "the", "a", "an", "is", "are", "was", "were", "be", "been", "being", "have", "has", "had", "do", "does",
-        "did", "will", "would", "could", "should", "may", "might", "shall", "can", "to", "of", "in", "for", "on",
-        "with", "at", "by", "from", "as", "into", "through", "during", "before", "after", "above", "below",
-        "between", "and", "but", "or", "if", "then", "than", "that", "this", "these", "those", "it", "its",
-    });
+bool is_signal_negation_word(std::string_view word) {
+    static const WordSet words = make_set(signal_negation_word_list);
     return words.contains(word);
 }
 
-bool is_signal_negation_word(std::string_view word) {
-    static const WordSet words = make_set({
-        "not", "no", "never", "neither", "nor", "cannot", "can't", "isn't", "aren't", "wasn't", "weren't", "won't",
-        "wouldn't", "shouldn't", "couldn't", "doesn't", "didn't", "hasn't", "haven't", "hadn't", "without", "none",
-        "nobody",
-    });
+bool is_signal_function_or_negation_word(std::string_view word) {
+    static const WordSet words = [] {
+        WordSet both = make_set(signal_function_word_list);
+        for (std::string_view negation : signal_negation_word_list) both.insert(negation);
+        return both;
+    }();
     return words.contains(word);
 }
 

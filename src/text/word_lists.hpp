@@ -19,10 +19,10 @@ const WordSet& lite_negation_words();
 // Whether some member of `words` is one of the lite negation words.
 bool has_lite_negation(const WordViewSet& words);
 
-// Function words that carry no content for the claim signals.
-bool is_signal_function_word(std::string_view word);
-
 // Negation words of the claim signals.
 bool is_signal_negation_word(std::string_view word);
+
+// Whether `word` carries no content for the claim signals: a function word or a negation word.
+bool is_signal_function_or_negation_word(std::string_view word);
 
 }  // namespace vexhold::text

@@ -28,7 +28,7 @@ std::string_view WordSet::keep(std::string_view word) {
         // few; a word longer than a block gets a block of its own size.
         std::size_t block_size = std::size_t{256} << std::min<std::size_t>(blocks_.size(), 6);
         std::size_t size = std::max(block_size, word.size());
-        free_ = blocks_.emplace_back(std::make_unique_for_overwrite<char[]>(size)).get();
+        free_ = blocks_.emplace_back(Block{std::make_unique_for_overwrite<char[]>(size), size}).bytes.get();
         free_size_ = size;
     }
     char* kept = free_;
@@ -36,6 +36,14 @@ std::string_view WordSet::keep(std::string_view word) {
     free_ += word.size();
     free_size_ -= word.size();
     return {kept, word.size()};
+}
+
+void WordSet::clear() noexcept {
+    index_.clear();
+    if (blocks_.empty()) return;
+    blocks_.erase(blocks_.begin(), blocks_.end() - 1);
+    free_ = blocks_.back().bytes.get();
+    free_size_ = blocks_.back().size;
 }
 
 void WordSet::insert(std::string_view word) {
@@ -48,6 +56,18 @@ WordSet word_set(std::string_view text) {
     return words;
 }
 
-WordSet lower_word_set(std::string_view text) { return word_set(to_lowercase(text)); }
+WordSet lower_word_set(std::string_view text) {
+    WordSet words;
+    std::string lowered;
+    fill_lower_word_set(text, lowered, words);
+    return words;
+}
+
+void fill_lower_word_set(std::string_view text, std::string& lowered, WordSet& words) {
+    lowered.clear();
+    append_lowercase(lowered, text, 0, text.size());
+    words.clear();
+    for_each_word(lowered, [&](std::string_view word) { words.insert(word); });
+}
 
 }  // namespace vexhold::text

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -29,6 +30,8 @@ public:
 
     void insert(std::string_view word);
     bool contains(std::string_view word) const noexcept { return index_.contains(word); }
+    // Empties the set and keeps its largest block of storage for the next words.
+    void clear() noexcept;
     std::size_t size() const noexcept { return index_.size(); }
     bool empty() const noexcept { return index_.empty(); }
     auto begin() const noexcept { return index_.begin(); }
@@ -37,8 +40,12 @@ public:
 private:
     std::string_view keep(std::string_view word);
 
+    struct Block {
+        std::unique_ptr<char[]> bytes;
+        std::size_t size;
+    };
     WordViewSet index_;
-    std::vector<std::unique_ptr<char[]>> blocks_;
+    std::vector<Block> blocks_;
     char* free_ = nullptr;  // the unused end of the last block
     std::size_t free_size_ = 0;
 };
@@ -50,6 +57,10 @@ WordSet word_set(std::string_view text);
 // The distinct words of the lowercased `text`. Whitespace never changes under lowercasing and stops the
 // final-sigma context, so lowercasing the whole text gives the same words as lowercasing each piece.
 WordSet lower_word_set(std::string_view text);
+
+// lower_word_set(text) into `words`, which is emptied first, lowercasing into `lowered`. Both keep their storage,
+// so a caller that reads many texts in turn allocates next to nothing per text.
+void fill_lower_word_set(std::string_view text, std::string& lowered, WordSet& words);
 
 // The measures below take any two sets of words with size(), contains() and iteration.
 

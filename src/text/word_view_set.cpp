@@ -1,5 +1,6 @@
 #include "word_view_set.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 namespace vexhold::text {
@@ -62,6 +63,17 @@ void WordViewSet::insert(std::string_view word) {
 bool WordViewSet::contains(std::string_view word) const noexcept {
     if (members_.empty()) return false;
     return slots_[find_slot(word, key_of(word))].member != 0;
+}
+
+void WordViewSet::clear() noexcept {
+    constexpr std::size_t kept_slots = 1024;
+    members_.clear();
+    if (slots_.size() > kept_slots) {
+        slots_.clear();
+        slots_.shrink_to_fit();
+    } else {
+        std::fill(slots_.begin(), slots_.end(), Slot{});
+    }
 }
 
 void WordViewSet::grow() {

@@ -14,6 +14,8 @@ public:
     // Adds `word` unless the set holds it already. The text it views must outlive the set.
     void insert(std::string_view word);
     bool contains(std::string_view word) const noexcept;
+    // Empties the set and keeps its table for the next words, unless the table has grown large.
+    void clear() noexcept;
 
     std::size_t size() const noexcept { return members_.size(); }
     bool empty() const noexcept { return members_.empty(); }

@@ -171,9 +171,7 @@ void lowercasing_matches_icu() {
         if (c >= 0xD800 && c < 0xE000) continue;
         const std::string one = utf8(c);
         const std::string lowered = text::to_lowercase(one);
-        if (lowered != icu_lowercase(one) || text::lowercase_size(one) != lowered.size()) {
-            report(false, "each character lowercases as ICU maps it", one);
-        }
+        if (lowered != icu_lowercase(one)) report(false, "each character lowercases as ICU maps it", one);
         // Lowercasing never makes a word character of a non-word character or the reverse.
         bool word = text::is_word_character(c);
         std::size_t i = 0;
@@ -187,7 +185,18 @@ void lowercasing_matches_icu() {
     for (int round = 0; round < 20000; ++round) {
         const std::string text = maker.text(1 + round % 60);
         report(text::to_lowercase(text) == icu_lowercase(text), "texts lowercase as ICU maps them", text);
-        report(text::lowercase_size(text) == icu_lowercase(text).size(), "lowercase sizes", text);
+    }
+    // The capital sigma among cased letters, case-ignorable ones (apostrophes, points, marks, the soft hyphen,
+    // U+0345 which is both) and others: its final form depends on what lies around it.
+    const char32_t around_sigma[] = {0x3A3, 0x3A3, 0x391, 0x3B1, 0x27, 0x2E, 0x3A, 0x301, 0x345, 0xAD, 0x2019,
+                                     0x20, 0x78, 0x31, 0x130, 0x1D400, 0x2C, 0x5F};
+    std::mt19937_64 random(78);
+    for (int round = 0; round < 20000; ++round) {
+        std::string text;
+        for (std::size_t i = 0, n = 1 + random() % 12; i < n; ++i) {
+            text += utf8(around_sigma[random() % std::size(around_sigma)]);
+        }
+        report(text::to_lowercase(text) == icu_lowercase(text), "the capital sigma lowercases as ICU maps it", text);
     }
 }
 
