@@ -78,8 +78,14 @@ class TestScanner:
         doc = vk.PiiScanner.__doc__
         assert "(category, pattern)" in doc and "ValueError" in doc and "(category, start, end)" in doc
 
+    def test_a_required_character_bounds_where_matches_start(self):
+        # Searched from each '@' outwards: the same spans as a search from every position.
+        email = r"\b[A-Za-z0-9._%+-]+@[A-Za-z0-9.-]+\.[A-Za-z]{2,}\b"
+        text = "@ x@y mail: jo.doe@ex.com, @@a@b.cd \u00e9t\u00e9@ex.fr _@x.io a@b.c\u00e9"
+        assert spans(email, text) == reference(email, text) == [(12, 25), (29, 35), (48, 54)]
+
     def test_a_pattern_too_costly_for_the_text_is_refused_not_read_as_no_match(self):
-        scanner = vk.PiiScanner([("digits", r"\d+"), ("runaway", "(a|aa)*c")])
+        scanner = vk.PiiScanner([("digits", r"\d+"), ("runaway", "(a|aa)*[cd]")])
         assert scanner.scan("a" * 20 + "bc 1") == [("digits", 23, 24), ("runaway", 21, 22)]
         with pytest.raises(ValueError, match="'runaway' is too costly for this text"):
             scanner.scan("a" * 60 + "bc 1")

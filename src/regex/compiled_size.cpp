@@ -65,10 +65,13 @@ std::size_t char_class(const ClassExpr& e) {
         case ClassExpr::Kind::property:
             return property_size(e.property);
         default: {
+            // \w and \W, the only unions with the Alphabetic property the module writes, have a measured size.
+            bool word = std::any_of(e.operands.begin(), e.operands.end(),
+                                    [](const ClassExpr& o) { return o.kind == ClassExpr::Kind::property && o.property == "Alphabetic"; });
+            if (e.kind == ClassExpr::Kind::union_of && word) return 48321;
             std::size_t size = 0;
             for (const auto& operand : e.operands) size += char_class(operand);
-            // \w and \W are a union of five engine properties; their measured size.
-            return e.kind == ClassExpr::Kind::union_of && e.operands.size() == 5 ? 48321 : size;
+            return size;
         }
     }
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
 
 #include "types/error.hpp"
@@ -186,6 +187,104 @@ bool nullable(const Node& node) {
     return false;
 }
 
+// Whether every character of a class is a word character (true), none is (false), or it depends (nullopt).
+std::optional<bool> class_in_word(const ClassExpr& e, bool ascii) {
+    switch (e.kind) {
+        case ClassExpr::Kind::ranges:
+            switch (word_relation(e.ranges, ascii)) {
+                case WordRelation::inside: return true;
+                case WordRelation::outside: return false;
+                case WordRelation::mixed: return std::nullopt;
+            }
+            return std::nullopt;
+        case ClassExpr::Kind::property: {
+            static constexpr std::string_view word_properties[] = {"Alphabetic", "L", "Lu", "Ll", "Lt", "Lm", "Lo", "L&", "Nl",
+                                                                   "M", "Mn", "Mc", "Me", "Nd", "Pc", "Join_Control"};
+            bool word = std::find(std::begin(word_properties), std::end(word_properties), e.property) != std::end(word_properties);
+            if (!ascii && !e.negated && word) return true;
+            return std::nullopt;
+        }
+        case ClassExpr::Kind::union_of: {
+            std::optional<bool> all = class_in_word(e.operands.front(), ascii);
+            for (const auto& operand : e.operands) {
+                if (class_in_word(operand, ascii) != all) return std::nullopt;
+            }
+            return all;
+        }
+        default:
+            return std::nullopt;
+    }
+}
+
+// What is known of the first (or last) character a node consumes, when it consumes any.
+enum class Edge { none, word, non_word, mixed };  // none: the node never consumes a character
+
+Edge combine(Edge a, Edge b) {
+    if (a == Edge::none) return b;
+    if (b == Edge::none) return a;
+    return a == b ? a : Edge::mixed;
+}
+
+Edge edge_of(std::optional<bool> in_word) { return !in_word ? Edge::mixed : *in_word ? Edge::word : Edge::non_word; }
+
+Edge edge(const Node& node, bool first, bool ascii) {
+    switch (node.kind) {
+        case Node::Kind::empty:
+        case Node::Kind::assertion:
+            return Edge::none;
+        case Node::Kind::literal: {
+            if (node.text.empty()) return Edge::none;
+            std::size_t at = first ? 0 : node.text.size() - 1;
+            while (!first && at > 0 && (static_cast<unsigned char>(node.text[at]) & 0xC0) == 0x80) --at;
+            auto lead = static_cast<unsigned char>(node.text[at]);
+            std::size_t n = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+            char32_t c = n == 1 ? lead : lead & (0x7F >> n);
+            for (std::size_t i = 1; i < n; ++i) c = (c << 6) | (static_cast<unsigned char>(node.text[at + i]) & 0x3F);
+            // Case variants of a character are word characters exactly when it is one.
+            return is_word_character(c, ascii) ? Edge::word : Edge::non_word;
+        }
+        case Node::Kind::char_class:
+            return edge_of(class_in_word(node.char_class, ascii));
+        case Node::Kind::group:
+            return edge(node.children.front(), first, ascii);
+        case Node::Kind::repetition:
+            return node.max == 0u ? Edge::none : edge(node.children.front(), first, ascii);
+        case Node::Kind::concat: {
+            // The first consuming child is one of the children up to the first that cannot match empty.
+            Edge known = Edge::none;
+            auto visit = [&](const Node& child) {
+                known = combine(known, edge(child, first, ascii));
+                return !nullable(child);
+            };
+            if (first) {
+                for (const auto& child : node.children) if (visit(child)) break;
+            } else {
+                for (auto it = node.children.rbegin(); it != node.children.rend(); ++it) if (visit(*it)) break;
+            }
+            return known;
+        }
+        case Node::Kind::alternation: {
+            Edge known = Edge::none;
+            for (const auto& branch : node.children) known = combine(known, edge(branch, first, ascii));
+            return known;
+        }
+    }
+    return Edge::mixed;
+}
+
+// A word boundary next to a character known to be (or not to be) a word character needs to look at one side only;
+// the engine can then skip ahead to where a match may start instead of testing both sides everywhere.
+std::optional<std::string> reduced_boundary(Assertion a, bool ascii, std::optional<bool> next_word,
+                                            std::optional<bool> previous_word) {
+    if (a != Assertion::word_boundary && a != Assertion::not_word_boundary) return std::nullopt;
+    const std::string& w = word_class_text(ascii).positive;
+    bool boundary = a == Assertion::word_boundary;
+    // At a boundary, the side opposite to a word character is not one, and the reverse.
+    if (next_word) return (*next_word == boundary ? "(?<!" : "(?<=") + w + ")";
+    if (previous_word) return (*previous_word == boundary ? "(?!" : "(?=") + w + ")";
+    return std::nullopt;
+}
+
 std::string progress_check(std::uint32_t group) { return "(?C'" + std::to_string(group) + "')"; }
 
 class Writer {
@@ -235,6 +334,11 @@ public:
                             run.text += node.children[++i].text;
                         }
                         text += write(run, caseless).text;
+                    } else if (child.kind == Node::Kind::assertion) {
+                        std::optional<std::string> reduced = reduced_boundary(
+                            child.assertion, child.ascii_word, neighbour_in_word(node, i, true, child.ascii_word),
+                            neighbour_in_word(node, i, false, child.ascii_word));
+                        text += reduced ? *reduced : write(child, caseless).text;
                     } else {
                         text += write(child, caseless).text;
                     }
@@ -254,6 +358,22 @@ public:
     }
 
 private:
+    // Whether the character just after (or before) child `i` of a concatenation is a word character, as far as
+    // the siblings on that side decide it; nullopt when unknown or decided outside the concatenation.
+    static std::optional<bool> neighbour_in_word(const Node& concat, std::size_t i, bool after, bool ascii) {
+        const auto& children = concat.children;
+        Edge known = Edge::none;
+        for (std::size_t j = i; after ? j + 1 < children.size() : j > 0;) {
+            j = after ? j + 1 : j - 1;
+            known = combine(known, edge(children[j], after, ascii));
+            if (nullable(children[j])) continue;
+            if (known == Edge::word) return true;
+            if (known == Edge::non_word) return false;
+            return std::nullopt;
+        }
+        return std::nullopt;
+    }
+
     static bool is_one_character(std::string_view text) {
         return std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }) == 1;
     }
@@ -395,10 +515,66 @@ std::string rewrite_class(std::string_view pattern, std::size_t& i) {
 
 }  // namespace
 
+namespace {
+
+// Adds every character `node` can consume to `out`; false when that is not a plain list of characters.
+bool collect_characters(const Node& node, std::vector<CodePointRange>& out) {
+    switch (node.kind) {
+        case Node::Kind::empty:
+        case Node::Kind::assertion:
+            return true;
+        case Node::Kind::literal: {
+            if (node.caseless) return false;
+            const std::string& t = node.text;
+            for (std::size_t i = 0; i < t.size();) {
+                auto lead = static_cast<unsigned char>(t[i]);
+                std::size_t n = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+                char32_t c = n == 1 ? lead : lead & (0x7F >> n);
+                for (std::size_t k = 1; k < n; ++k) c = (c << 6) | (static_cast<unsigned char>(t[i + k]) & 0x3F);
+                out.emplace_back(c, c);
+                i += n;
+            }
+            return true;
+        }
+        case Node::Kind::char_class:
+            if (node.char_class.kind != ClassExpr::Kind::ranges || (node.caseless && folds(node.char_class))) return false;
+            out.insert(out.end(), node.char_class.ranges.begin(), node.char_class.ranges.end());
+            return true;
+        default:
+            return std::all_of(node.children.begin(), node.children.end(),
+                               [&](const Node& child) { return collect_characters(child, out); });
+    }
+}
+
+// A literal ASCII character that every match holds, preceded only by characters it is not (see Pcre2Pattern).
+void find_anchor(const Node& root, Pcre2Pattern& pattern) {
+    if (root.kind != Node::Kind::concat) return;
+    std::vector<CodePointRange> before;
+    for (const Node& child : root.children) {
+        if (child.kind == Node::Kind::literal && !child.caseless && !child.text.empty() &&
+            static_cast<unsigned char>(child.text[0]) < 0x80) {
+            char32_t c = static_cast<unsigned char>(child.text[0]);
+            ClassExpr set = ClassExpr::of_ranges(before);
+            bool excluded = std::none_of(set.ranges.begin(), set.ranges.end(),
+                                         [&](const CodePointRange& r) { return r.first <= c && c <= r.second; });
+            if (excluded) {
+                pattern.anchor = child.text[0];
+                pattern.before = std::move(set.ranges);
+            }
+            return;
+        }
+        if (!collect_characters(child, before)) return;
+    }
+}
+
+}  // namespace
+
 Pcre2Pattern write_pcre2(const ParsedPattern& parsed, std::uint32_t first_group) {
     Writer writer(parsed.capture_count, first_group);
     std::string text = writer.write(parsed.root, false).text;
-    return writer.finish(std::move(text));
+    Pcre2Pattern pattern = writer.finish(std::move(text));
+    find_anchor(parsed.root, pattern);
+    return pattern;
 }
 
 std::string translate_internal(std::string_view pattern) {

@@ -1,5 +1,6 @@
 #include "program.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -93,6 +94,16 @@ pcre2_match_context* thread_match_context(std::size_t bytes_ahead) {
     return context.for_search(bytes_ahead);
 }
 
+// The code point starting at text[i] (valid UTF-8); moves i past it.
+char32_t decode(std::string_view text, std::size_t& i) {
+    auto lead = static_cast<unsigned char>(text[i]);
+    std::size_t n = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    char32_t c = n == 1 ? lead : lead & (0x7F >> n);
+    for (std::size_t k = 1; k < n; ++k) c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    i += n;
+    return c;
+}
+
 bool is_engine_limit(int code) {
     return code == PCRE2_ERROR_PATTERN_TOO_LARGE || code == PCRE2_ERROR_QUANTIFIER_TOO_BIG ||
            code == PCRE2_ERROR_PARENTHESES_NEST_TOO_DEEP || code == PCRE2_ERROR_HEAP_FAILED ||
@@ -101,31 +112,112 @@ bool is_engine_limit(int code) {
 
 }  // namespace
 
-Program::Program(const Pcre2Pattern& pattern, Syntax syntax) : groups_(pattern.groups) {
-    const std::string& pcre2_pattern = pattern.text;
-    std::uint32_t options = PCRE2_UTF | PCRE2_UCP | PCRE2_DOLLAR_ENDONLY | PCRE2_ALT_CIRCUMFLEX | PCRE2_NEVER_BACKSLASH_C;
-    // The progress callouts decide matches, so no optimisation may skip them.
-    if (pattern.checks_progress) options |= PCRE2_NO_AUTO_POSSESS;
+pcre2_code* Program::compile(const std::string& text, std::uint32_t options, Syntax syntax) {
     int error = 0;
     PCRE2_SIZE offset = 0;
-    code_ = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pcre2_pattern.data()), pcre2_pattern.size(), options, &error,
-                          &offset, compile_context());
-    if (code_ == nullptr) {
+    pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), options, &error, &offset,
+                                     compile_context());
+    if (code == nullptr) {
         if (error == PCRE2_ERROR_NOMEMORY) throw std::bad_alloc();
         if (syntax == Syntax::dialect && is_engine_limit(error)) {
             throw InvalidArgument("pattern is too large for the regex engine once translated (" + error_text(error) +
                                   ")");
         }
         throw std::logic_error("regex translation does not compile: " + error_text(error) + " at offset " +
-                               std::to_string(offset) + " of " + pcre2_pattern);
+                               std::to_string(offset) + " of " + text);
     }
     // Without JIT (an unsupported platform, or no executable memory) the interpreter runs the same code.
-    pcre2_jit_compile(code_, PCRE2_JIT_COMPLETE);
+    pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
+    return code;
+}
+
+Program::Program(const Pcre2Pattern& pattern, Syntax syntax) : groups_(pattern.groups) {
+    std::uint32_t options = PCRE2_UTF | PCRE2_UCP | PCRE2_DOLLAR_ENDONLY | PCRE2_ALT_CIRCUMFLEX | PCRE2_NEVER_BACKSLASH_C;
+    // The progress callouts decide matches, so no optimisation may skip them.
+    if (pattern.checks_progress) options |= PCRE2_NO_AUTO_POSSESS;
+    code_ = compile(pattern.text, options, syntax);
+    if (pattern.anchor) {
+        try {
+            anchored_ = compile(pattern.text, options | PCRE2_ANCHORED, syntax);
+        } catch (...) {
+            pcre2_code_free(code_);
+            throw;
+        }
+        anchor_ = *pattern.anchor;
+        before_ = pattern.before;
+    }
     if (groups_.empty()) {
         std::uint32_t captures = 0;
         pcre2_pattern_info(code_, PCRE2_INFO_CAPTURECOUNT, &captures);
         for (std::uint32_t g = 0; g <= captures; ++g) groups_.push_back({g});
     }
+}
+
+Program::~Program() {
+    pcre2_code_free(anchored_);
+    pcre2_code_free(code_);
+}
+
+pcre2_match_data* Program::new_match_data() const {
+    pcre2_match_data* data = pcre2_match_data_create_from_pattern(code_, nullptr);
+    if (data == nullptr) throw std::bad_alloc();
+    return data;
+}
+
+bool Program::search(std::string_view text, std::size_t start, pcre2_match_data* data) const {
+    if (anchored_ != nullptr) return search_from_anchors(text, start, data);
+    return run(code_, text, start, data);
+}
+
+bool Program::may_precede_anchor(char32_t c) const {
+    auto after = std::upper_bound(before_.begin(), before_.end(), c,
+                                  [](char32_t value, const CodePointRange& r) { return value < r.first; });
+    return after != before_.begin() && c <= std::prev(after)->second;
+}
+
+// A match holds the anchor character, and all it matches before the anchor's first occurrence may precede the
+// anchor. So a match that holds a given occurrence starts inside the run of such characters that ends there, and
+// none starts before that run unless it holds an earlier occurrence. Each run is tried position by position.
+bool Program::search_from_anchors(std::string_view text, std::size_t start, pcre2_match_data* data) const {
+    std::size_t from = start;
+    while (from < text.size()) {
+        const void* hit = std::memchr(text.data() + from, anchor_, text.size() - from);
+        if (hit == nullptr) return false;
+        std::size_t at = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
+        std::size_t first = at;
+        while (first > from) {
+            std::size_t lead = first - 1;
+            while (lead > from && (static_cast<unsigned char>(text[lead]) & 0xC0) == 0x80) --lead;
+            std::size_t i = lead;
+            if (!may_precede_anchor(decode(text, i))) break;
+            first = lead;
+        }
+        for (std::size_t p = first; p <= at;) {
+            if (run(anchored_, text, p, data)) return true;
+            std::size_t i = p;
+            decode(text, i);
+            p = i;
+        }
+        from = at + 1;
+    }
+    return false;
+}
+
+bool Program::run(pcre2_code* code, std::string_view text, std::size_t start, pcre2_match_data* data) const {
+    auto subject = reinterpret_cast<PCRE2_SPTR>(text.data());
+    pcre2_match_context* context = thread_match_context(text.size() - start);
+    int rc = pcre2_match(code, subject, text.size(), start, PCRE2_NO_UTF_CHECK, data, context);
+    if (rc == PCRE2_ERROR_JIT_STACKLIMIT) {
+        rc = pcre2_match(code, subject, text.size(), start, PCRE2_NO_UTF_CHECK | PCRE2_NO_JIT, data, context);
+    }
+    if (rc >= 0) return true;
+    if (rc == PCRE2_ERROR_NOMATCH) return false;
+    if (rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT || rc == PCRE2_ERROR_HEAPLIMIT ||
+        rc == PCRE2_ERROR_JIT_STACKLIMIT) {
+        throw BudgetExceeded("regex search exceeded its budget (" + error_text(rc) + ")");
+    }
+    if (rc == PCRE2_ERROR_NOMEMORY) throw std::bad_alloc();
+    throw std::runtime_error("regex search failed: " + error_text(rc));
 }
 
 std::vector<std::size_t> Program::group_offsets(pcre2_match_data* data) const {
@@ -142,31 +234,6 @@ std::vector<std::size_t> Program::group_offsets(pcre2_match_data* data) const {
         }
     }
     return offsets;
-}
-
-Program::~Program() { pcre2_code_free(code_); }
-
-pcre2_match_data* Program::new_match_data() const {
-    pcre2_match_data* data = pcre2_match_data_create_from_pattern(code_, nullptr);
-    if (data == nullptr) throw std::bad_alloc();
-    return data;
-}
-
-bool Program::search(std::string_view text, std::size_t start, pcre2_match_data* data) const {
-    auto subject = reinterpret_cast<PCRE2_SPTR>(text.data());
-    pcre2_match_context* context = thread_match_context(text.size() - start);
-    int rc = pcre2_match(code_, subject, text.size(), start, PCRE2_NO_UTF_CHECK, data, context);
-    if (rc == PCRE2_ERROR_JIT_STACKLIMIT) {
-        rc = pcre2_match(code_, subject, text.size(), start, PCRE2_NO_UTF_CHECK | PCRE2_NO_JIT, data, context);
-    }
-    if (rc >= 0) return true;
-    if (rc == PCRE2_ERROR_NOMATCH) return false;
-    if (rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT || rc == PCRE2_ERROR_HEAPLIMIT ||
-        rc == PCRE2_ERROR_JIT_STACKLIMIT) {
-        throw BudgetExceeded("regex search exceeded its budget (" + error_text(rc) + ")");
-    }
-    if (rc == PCRE2_ERROR_NOMEMORY) throw std::bad_alloc();
-    throw std::runtime_error("regex search failed: " + error_text(rc));
 }
 
 MatchData whole_match_data() {

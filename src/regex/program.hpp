@@ -8,6 +8,7 @@
 #include <pcre2.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -39,7 +40,17 @@ public:
     std::vector<std::size_t> group_offsets(pcre2_match_data* data) const;
 
 private:
+    static pcre2_code* compile(const std::string& text, std::uint32_t options, Syntax syntax);
+    bool run(pcre2_code* code, std::string_view text, std::size_t start, pcre2_match_data* data) const;
+    bool search_from_anchors(std::string_view text, std::size_t start, pcre2_match_data* data) const;
+    bool may_precede_anchor(char32_t c) const;
+
     pcre2_code* code_ = nullptr;
+    // With an anchor character (see Pcre2Pattern): the same pattern anchored at its start offset, and what may come
+    // before the anchor.
+    pcre2_code* anchored_ = nullptr;
+    char anchor_ = 0;
+    std::vector<CodePointRange> before_;
     std::vector<std::vector<std::uint32_t>> groups_;  // source group -> engine groups, earliest copy first
 };
 

@@ -106,7 +106,7 @@ private:
     std::shared_ptr<const detail::Program> program_;
 };
 
-// Tells in one pass which of several dialect patterns match anywhere in a text.
+// Tells which of several dialect patterns match anywhere in a text, at most one pass over the text per pattern.
 class RegexSet {
 public:
     // Each pattern is checked in order; the first that fails is the one reported.
@@ -117,9 +117,6 @@ public:
 
 private:
     std::vector<Regex> members_;
-    // All members as one alternation whose branches name their member; absent when there is no member or when
-    // the alternation is too large for the engine, and then each member is asked in turn.
-    std::shared_ptr<const detail::Program> combined_;
 };
 
 template <class Visit>

@@ -89,6 +89,10 @@ struct Pcre2Pattern {
     // Callouts in the text reject loop iterations that match nothing.
     bool checks_progress = false;
     std::uint32_t last_group = 0;  // the highest PCRE2 group number the text uses
+    // Every match holds this ASCII character, and all it matches before the character's first occurrence lies in
+    // `before`, which does not hold the character: a search can jump from one occurrence to the next.
+    std::optional<char> anchor;
+    std::vector<CodePointRange> before;
 };
 
 }  // namespace vexhold::regex::detail

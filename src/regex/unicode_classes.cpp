@@ -299,14 +299,42 @@ PropertyLookup property_class(std::string_view name, const std::optional<std::st
 }
 
 ClassExpr word_class() {
-    ClassExpr w = ClassExpr::of_property("Alphabetic");
+    // The ASCII members first: the engine answers them from a bitmap before it looks up any property.
+    ClassExpr w = ClassExpr::combine(ClassExpr::Kind::union_of, ClassExpr::of_ranges({{'0', '9'}, {'A', 'Z'}, {'_', '_'}, {'a', 'z'}}),
+                                     ClassExpr::of_property("Alphabetic"));
     for (const char* name : {"M", "Nd", "Pc", "Join_Control"}) {
         w = ClassExpr::combine(ClassExpr::Kind::union_of, std::move(w), ClassExpr::of_property(name));
     }
     return w;
 }
 
-ClassExpr digit_class() { return ClassExpr::of_property("Nd"); }
+ClassExpr digit_class() { return ClassExpr::of_ranges(ranges_of(general_category_set(U_GC_ND_MASK))); }
+
+const icu::UnicodeSet& word_set() {
+    static const icu::UnicodeSet set = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        icu::UnicodeSet w(icu::UnicodeString(u"[[:Alphabetic:][:M:][:Nd:][:Pc:][:Join_Control:]]"), status);
+        check(status);
+        w.freeze();
+        return w;
+    }();
+    return set;
+}
+
+bool is_word_character(char32_t c, bool ascii) {
+    if (ascii) return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+    return word_set().contains(static_cast<UChar32>(c));
+}
+
+WordRelation word_relation(const std::vector<CodePointRange>& ranges, bool ascii) {
+    icu::UnicodeSet set;
+    for (auto [lo, hi] : ranges) set.add(static_cast<UChar32>(lo), static_cast<UChar32>(hi));
+    icu::UnicodeSet word = ascii ? icu::UnicodeSet(0x30, 0x39) : word_set();
+    if (ascii) word.add(0x41, 0x5A).add(0x5F).add(0x61, 0x7A);
+    if (word.containsAll(set)) return WordRelation::inside;
+    if (word.containsNone(set)) return WordRelation::outside;
+    return WordRelation::mixed;
+}
 
 ClassExpr space_class() { return ClassExpr::of_ranges(ranges_of(int_property_set(UCHAR_WHITE_SPACE, 1))); }
 

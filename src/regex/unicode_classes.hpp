@@ -19,8 +19,13 @@ PropertyLookup property_class(std::string_view name, const std::optional<std::st
 
 // Word characters: Alphabetic, marks, decimal digits, connector punctuation and the joiners.
 ClassExpr word_class();
-ClassExpr digit_class();  // Nd
+ClassExpr digit_class();  // Nd, written out so that the engine can skip ahead to the digits of a text
 ClassExpr space_class();  // White_Space
+
+// How a set of characters relates to the word characters (ASCII ones when `ascii`).
+enum class WordRelation { inside, outside, mixed };
+WordRelation word_relation(const std::vector<CodePointRange>& ranges, bool ascii);
+bool is_word_character(char32_t c, bool ascii);
 
 // True when simple case folding relates `c` to some other character, so that case-insensitive matching of `c`
 // differs from exact matching.

@@ -94,7 +94,7 @@ void test_threads_and_budget() {
 
     bool exceeded = false;
     try {
-        Regex("(a|aa)*c").is_match(std::string(60, 'a') + "bc");
+        Regex("(a|aa)*[cd]").is_match(std::string(60, 'a') + "bc");
     } catch (const BudgetExceeded&) {
         exceeded = true;
     }
