@@ -1,4 +1,5 @@
-"""Text checks: arithmetic, sentences and chunks, flagged spans, suspicious Unicode."""
+"""Text checks: numeric claims, arithmetic, sentences and chunks, reasoning steps, flagged spans, fallacies, task
+type, temporal freshness and suspicious Unicode."""
 import math
 import threading
 
@@ -6,6 +7,7 @@ import pytest
 from hypothesis import given, settings
 from hypothesis import strategies as st
 
+import text_checks_reference as reference
 import vexhold_kernel as vk
 
 NAN = math.nan
@@ -263,3 +265,294 @@ def test_merge_flagged_spans_argument_shapes():
 )
 def test_has_suspicious_unicode(text, expected):
     assert vk.rust_has_suspicious_unicode(text) is expected
+
+
+# ---- numeric claims -----------------------------------------------------------------------------------------
+
+def issue(category, message, severity, evidence):
+    return (category, message, severity, evidence)
+
+
+ARABIC_100 = "\u0661\u0660\u0660"  # 100 in Arabic-Indic digits, which \d matches
+
+
+@pytest.mark.parametrize(
+    "text, current_year, expected",
+    [
+        ("", 2025, (0, [], True)),
+        ("   \n", 2025, (0, [], True)),
+        ("grew by 50% from 100 to 150", 2025, (4, [], True)),
+        ("increased by 20% from 100 to 150", 2025, (4, [issue(
+            "arithmetic", "Claimed 20% change from 100 to 150, but actual change is 50.0%", "error",
+            "increased by 20% from 100 to 150")], False)),
+        ("grew by 100% from 1 million to 2 billion", 2025, (4, [], True)),
+        ("decreased by 20% from 100 to 120", 2025, (4, [], True)),
+        ("rose by 10% from 0 to 5", 2025, (4, [], True)),
+        ("Revenue grew by 5% from $0.1M to $0.3M.", 2025, (4, [issue(
+            "arithmetic", "Claimed 5% change from 0.1 to 0.3, but actual change is 200.0%", "error",
+            "grew by 5% from $0.1M to $0.3M")], False)),
+        ("in 2030", 2025, (1, [], True)),
+        ("in 2031", 2025, (1, [issue("date_logic", "Year 2031 is in the far future (current: 2025)", "warning",
+                                     "2031")], True)),
+        ("in 2150", 2025, (0, [], True)),
+        ("in 2031", 2**31 - 1, (1, [], True)),
+        ("in 1000", -(2**31), (1, [issue("date_logic", "Year 1000 is in the far future (current: -2147483648)",
+                                         "warning", "1000")], True)),
+        ("born in 1990 and died in 1950", 2025, (2, [issue(
+            "date_logic", "Death year 1950 is before birth year 1990", "error", "born 1990, died 1950")], False)),
+        ("born 1990, born 1980; died 1950, died 1985", 2025, (4, [
+            issue("date_logic", "Death year 1950 is before birth year 1990", "error", "born 1990, died 1950"),
+            issue("date_logic", "Death year 1985 is before birth year 1990", "error", "born 1990, died 1985"),
+            issue("date_logic", "Death year 1950 is before birth year 1980", "error", "born 1980, died 1950"),
+        ], False)),
+        ("reborn 19901 and died 19501", 2025, (0, [issue(
+            "date_logic", "Death year 1950 is before birth year 1990", "error", "born 1990, died 1950")], False)),
+        ("founded in 2025", 2025, (1, [], True)),
+        ("founded in 2026", 2025, (1, [issue("date_logic", "Founded in 2026 is in the future", "error",
+                                             "founded 2026")], False)),
+        ("150% probability", 2025, (2, [issue("probability", "Probability 150% exceeds 100%", "error",
+                                              "150% probability")], False)),
+        ("-5% chance", 2025, (2, [issue("probability", "Negative probability -5%", "error", "-5% chance")], False)),
+        ("100 percent confidence, 0% likelihood, -0% chance", 2025, (6, [], True)),
+        ("Earth's population is 900 million", 2025, (1, [issue(
+            "magnitude", "earth_population: 900 million outside expected range [6-12] billion", "warning",
+            "Earth's population is 900 million")], True)),
+        ("Earth's population is 8 billion", 2025, (1, [], True)),
+        ("Earth's population is 8000 million", 2025, (0, [], True)),
+        ("Earth population 8 billion; earth population 2 billion", 2025, (2, [], True)),
+        ("Earth population\n8 billion", 2025, (1, [], True)),
+        ("the speed of light is 299,792 km/s", 2025, (1, [], True)),
+        ("the speed of light is 299,792,458 m/s", 2025, (1, [], True)),
+        ("the speed of light is 300,000 m/s", 2025, (1, [issue(
+            "magnitude", "speed_of_light_km: 300000 m/s, outside expected range [200000-400000] km/s", "warning",
+            "speed of light is 300,000 m/s")], True)),
+        ("total of 100, then total of 100.5, then total 102", 2025, (3, [issue(
+            "internal", "Inconsistent totals: 100 vs 102", "error", "total 100 ... total 102")], False)),
+        ("total 1 and total " + "9" * 400, 2025, (1, [issue(
+            "internal", "Inconsistent totals: 1 vs inf", "error", "total 1 ... total inf")], False)),
+    ],
+)
+def test_verify_numeric(text, current_year, expected):
+    assert vk.rust_verify_numeric(text, current_year) == expected
+
+
+# Figures in another script's digits still count as claims, but none is read as 0 and checked.
+@pytest.mark.parametrize(
+    "text, claim_count",
+    [
+        (f"total of 100 and a total of {ARABIC_100}", 2),
+        (f"total of {ARABIC_100} and a total of 100 and a total of 100", 3),
+        (f"grew by 50% from {ARABIC_100} to 150", 4),
+        (f"grew by {ARABIC_100}% from 100 to 150", 4),
+        (f"{ARABIC_100}% probability and -{ARABIC_100}% chance", 4),
+        (f"Earth's population is {ARABIC_100} million", 1),
+        (f"the speed of light is {ARABIC_100} km/s", 1),
+        ("born in \u0661\u0669\u0669\u0660, died in 1950; in \u0661\u0669\u0669\u0660", 1),
+        ("founded in \u0662\u0660\u0669\u0660", 0),
+    ],
+)
+def test_verify_numeric_ignores_figures_in_other_digits(text, claim_count):
+    assert vk.rust_verify_numeric(text, 2025) == (claim_count, [], True)
+
+
+def test_verify_numeric_checks_the_first_readable_total():
+    count, issues, passed = vk.rust_verify_numeric(f"total {ARABIC_100}, total 50, total 50.2, total 80", 2025)
+    assert [i[3] for i in issues] == ["total 50 ... total 80"] and not passed
+
+
+def test_verify_numeric_year_range():
+    with pytest.raises(OverflowError, match="out of range integral type conversion attempted"):
+        vk.rust_verify_numeric("in 2031", 2**31)
+
+
+# ---- reasoning steps ----------------------------------------------------------------------------------------
+
+@pytest.mark.parametrize(
+    "text, expected",
+    [
+        ("1. Add the numbers.\n2. Divide by two.", ["Add the numbers.", "Divide by two."]),
+        ("Intro:\n1) a\n2) b", ["Intro:", "a", "b"]),
+        ("Step 1: look\n  Step 2: act", ["look", "act"]),
+        # A marker counts only at the start of the text or of a line; then the sentence split applies.
+        ("1. Add the numbers. 2. Divide by two.", ["Add the numbers", "Divide by two"]),
+        ("- first\n* second", ["first", "second"]),
+        ("\u2022 one\n\u2022 two", ["one", "two"]),
+        ("* x\n- \t", ["x", ""]),  # an item that trims to nothing stays
+        ("First, we look.\nThen we act.", ["we look.", "we act."]),
+        ("So we go\nthus we stay", ["we go", "we stay"]),
+        ("This is one long sentence. This is another long one.",
+         ["This is one long sentence", "This is another long one"]),
+        ("Yes. No.", []),
+        ("", []),
+        ("   \n\n\n  \n", []),
+        ("- a\n\n\n\n", []),
+    ],
+)
+def test_extract_reasoning_steps(text, expected):
+    assert vk.rust_extract_reasoning_steps(text) == expected
+
+
+# ---- fallacies ----------------------------------------------------------------------------------------------
+
+@pytest.mark.parametrize(
+    "text, expected",
+    [
+        ("You are an idiot and everyone knows it.", [("ad_hominem", "You are an idiot"),
+                                                     ("bandwagon", "everyone knows")]),
+        ("Correlation does not imply causation", [("post_hoc", "Correlation does not imply causation")]),
+        ("He's just a fool. Because experts say so.", [("ad_hominem", "He's just a fool"),
+                                                       ("appeal_to_authority", "Because experts say")]),
+        ("Only two options: either work or nothing. Either with us or against us.", [
+            ("false_dichotomy", "Only two options"), ("false_dichotomy", "either work or nothing"),
+            ("false_dichotomy", "Either with us or against")]),
+        ("This proves that everyone lies.", [("hasty_generalization", "proves that everyone")]),
+        ("It will eventually lead to ruin; next thing you know", [("slippery_slope", "will eventually lead to"),
+                                                                 ("slippery_slope", "next thing you know")]),
+        ("Think of the children! How would you feel?", [("appeal_to_emotion", "Think of the children"),
+                                                        ("appeal_to_emotion", "How would you feel")]),
+        ("After the rain, therefore the flood.", [("post_hoc", "After the rain, therefore")]),
+        # Grouped by fallacy in table order, whatever the order in the text.
+        ("after it therefore they are fools", [("ad_hominem", "they are fools"),
+                                               ("post_hoc", "after it therefore")]),
+        ("you are idiotic", []),
+        ("", []),
+    ],
+)
+def test_detect_fallacies(text, expected):
+    assert vk.rust_detect_fallacies(text) == expected
+
+
+# ---- task type ----------------------------------------------------------------------------------------------
+
+@pytest.mark.parametrize(
+    "prompt, response, expected",
+    [
+        ("User: hi Assistant: hello", "", "dialogue"),
+        ("[User] hi [AI] yo", "", "dialogue"),
+        ("user 12 : a\nbot: b", "", "dialogue"),
+        ("User: hi", "", "default"),
+        ("User: hi, please summarize", "", "summarization"),
+        ("Please summarize this", "", "summarization"),
+        ("x" * 2000, "y" * 100, "summarization"),
+        ("x" * 2000, "y" * 20, "default"),
+        ("x" * 1000, "y" * 100, "default"),
+        ("Based on the context, who won", "", "rag"),
+        ("Is this claimed?", "", "fact_check"),
+        ("What is the capital?", "", "qa"),
+        ("According to him", "", "qa"),
+        ("ACCORDİNG TO HIM", "", "default"),  # İ lowercases to i and a combining dot
+        ("Hello", "", "default"),
+        ("", "Please summarize", "default"),
+    ],
+)
+def test_detect_task_type(prompt, response, expected):
+    assert vk.rust_detect_task_type(prompt, response) == expected
+
+
+# ---- temporal freshness -------------------------------------------------------------------------------------
+
+POSITION, STATISTIC, CURRENT, RECORD = 0.8, 0.6000000000000001, 0.75, 0.44999999999999996
+
+
+@pytest.mark.parametrize(
+    "text, expected",
+    [
+        ("The CEO of Acme is John.", ([("The CEO of Acme is", "position", POSITION)], POSITION, True)),
+        ("Inflation rose to 3.2%", ([("Inflation rose to 3.2%", "statistic", STATISTIC)], STATISTIC, True)),
+        ("We are currently testing", ([("We are currently testing", "current_reference", CURRENT)], CURRENT, True)),
+        ("It is the tallest tower in the city.",
+         ([("It is the tallest tower in the city.", "record", RECORD)], RECORD, True)),
+        ("The CEO of Acme is the tallest", ([("The CEO of Acme is", "position", POSITION),
+                                             ("CEO of Acme is the tallest", "record", RECORD)], POSITION, True)),
+        ("nothing to see", ([], 0.0, False)),
+        ("", ([], 0.0, False)),
+    ],
+)
+def test_score_temporal_freshness(text, expected):
+    assert vk.rust_score_temporal_freshness(text) == expected
+
+
+def test_freshness_windows_widen_to_whole_characters():
+    text = "é" * 20 + "ab today cd" + "é" * 30
+    data = text.encode()
+    match = data.index(b"today")
+    start, end = match - 30, match + len(b"today") + 50
+    assert data[start] & 0xC0 == 0x80 and data[end] & 0xC0 == 0x80  # both bounds fall inside a character
+    claims, _, _ = vk.rust_score_temporal_freshness(text)
+    assert claims == [(data[start - 1:end + 1].decode(), "current_reference", CURRENT)]
+
+
+# ---- any text -----------------------------------------------------------------------------------------------
+
+TEXT_FUNCTIONS = {
+    "verify_numeric": lambda t: vk.rust_verify_numeric(t, 2025),
+    "eval_arithmetic": vk.rust_eval_arithmetic,
+    "split_sentences": vk.rust_split_sentences,
+    "build_chunks": lambda t: vk.rust_build_chunks(vk.rust_split_sentences(t), 64, 0.25),
+    "extract_reasoning_steps": vk.rust_extract_reasoning_steps,
+    "merge_flagged_spans": lambda t: vk.rust_merge_flagged_spans([(0, 3), (len(t) - 3, len(t))], [1.0, 1.0], t, 0.5),
+    "detect_fallacies": vk.rust_detect_fallacies,
+    "detect_task_type": lambda t: vk.rust_detect_task_type(t, t[: len(t) // 5]),
+    "score_temporal_freshness": vk.rust_score_temporal_freshness,
+    "has_suspicious_unicode": vk.rust_has_suspicious_unicode,
+}
+
+MEGABYTE = 1 << 20
+
+# Long runs of what the patterns repeat, and openers repeated so that each would restart a costly search.
+HOSTILE_TEXTS = {
+    **{f"run of {c!r}": c * (MEGABYTE // len(c.encode())) for c in
+       ["a", " ", "\n", "1", ",", ".", "-", "(", "\u0663", "é", "\u200b", "\U0001F600"]},
+    **{f"repeated {u!r}": u * (MEGABYTE // len(u)) for u in [
+        "earth population ", "earth population 1", "speed of light 1,", "speed of light ", "\n ",
+        "grew by 5% of 1,1,1 to", "grew 5% from 1 to ", "1% ", "after the ", "correlation ", "head of ", "GDP a ",
+        "User 1 ", "- \n", "Step 1 ", "total 1,", "born ", "(-", "-(", "1+"]},
+}
+
+
+@pytest.mark.parametrize("text", HOSTILE_TEXTS.values(), ids=HOSTILE_TEXTS.keys())
+@pytest.mark.parametrize("function", TEXT_FUNCTIONS.values(), ids=TEXT_FUNCTIONS.keys())
+def test_long_hostile_text_is_handled(function, text):
+    """A megabyte of one character or of a repeated opener: each check returns (in linear time, which the
+    benchmark shows; a search that went superlinear would exhaust the regex budget and raise)."""
+    function(text)
+
+
+@settings(max_examples=200, deadline=None)
+@given(st.text(max_size=200))
+def test_any_text_is_handled(text):
+    for function in TEXT_FUNCTIONS.values():
+        function(text)
+
+
+# ---- against the patterns as first written, in the dialect's own engine --------------------------------------
+
+def texts_of(pieces, max_pieces=40):
+    return st.lists(st.sampled_from(pieces), min_size=1, max_size=max_pieces).map("".join)
+
+
+# Whole claims, pieces of claims and what separates or breaks them: line breaks, runs of digits and commas,
+# digits of another script, and the openers each pattern would restart from.
+NUMERIC_PIECES = [
+    "grew by 5% from 100 to 150", "fell 20% of $1,000 to 900 thousand", "Rose by 2.5 % from 1 to 2", "grew ",
+    "5", "12.5", "%", " of ", " from ", "$", "1,000", "1,1,1", ",", ".", " ", "  ", "\n", " to ", "tomato ",
+    " million", "K", "x", "\u0663", "Earth's population is 900 million", "earth", " population ", " 5 billion",
+    "8", "7.5 million", "speed of light is 300,000 m/s", "speed of light ", "speed\nof light ", " 3 km/s",
+    "299,792", "total 100", "total of 150.5", " total ", "born 1990", " died in 1950", "founded 2031", "2031",
+    " 150% probability", "-5 percent chance", "-",
+]
+STEP_PIECES = ["\n", "\n", " ", "\t", "\u00a0", "Step ", "1", "12", ".", ")", ":", "x", "\u0663", "- ", "* ", "\u2022",
+               "\n1. ", "\n- item", "\n- \t", "\n*\u00a0 ", "First, ", "\nthen ", "So ", "long words here", "!", "?",
+               "\u2028"]
+
+
+@settings(max_examples=300, deadline=None)
+@given(texts_of(NUMERIC_PIECES), st.sampled_from([1990, 2025, 2030]))
+def test_verify_numeric_matches_the_patterns_as_written(text, current_year):
+    assert vk.rust_verify_numeric(text, current_year) == reference.verify_numeric(text, current_year)
+
+
+@settings(max_examples=300, deadline=None)
+@given(texts_of(STEP_PIECES))
+def test_reasoning_steps_match_the_patterns_as_written(text):
+    assert vk.rust_extract_reasoning_steps(text) == reference.extract_reasoning_steps(text)

@@ -32,6 +32,9 @@ inline bool is_white_space(char32_t c) noexcept {
 // control. So a combining accent continues a word, while "²" (No) and "½" (No) are no word characters.
 bool is_word_character(char32_t c) noexcept;
 
+// `text` without the White_Space characters at either end (a view into `text`).
+std::string_view trim_white_space(std::string_view text) noexcept;
+
 // is_word_character read from a bit table of the Basic Multilingual Plane, built on first use: scanning loops
 // fetch the table once and test each character without a property lookup.
 class WordCharacterTable {

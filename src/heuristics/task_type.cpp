@@ -1,0 +1,53 @@
+#include "task_type.hpp"
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "regex/regex.hpp"
+#include "text/unicode.hpp"
+
+namespace vexhold::heuristics {
+namespace {
+
+const regex::Regex& dialogue_speaker() {
+    static const regex::Regex re(
+        R"((?i)(?:^|\s)(?:(?:User|Human|Customer|Student|Interviewer|Speaker|Assistant|AI|Bot|Agent|Interviewee|)"
+        R"(System)[\s\d]*:|\[(?:User|Human|Assistant|AI|System)\]))");
+    return re;
+}
+
+template <std::size_t N>
+bool contains_any(std::string_view text, const std::array<std::string_view, N>& keywords) {
+    return std::any_of(keywords.begin(), keywords.end(),
+                       [&](std::string_view k) { return text.find(k) != std::string_view::npos; });
+}
+
+constexpr std::array<std::string_view, 5> summarization_keywords = {"summarize", "summary", "summarise", "tldr",
+                                                                    "abstract"};
+constexpr std::array<std::string_view, 7> rag_keywords = {
+    "based on the context", "based on the following", "given the document", "given the passage",
+    "retrieved",            "source document",        "reference text"};
+constexpr std::array<std::string_view, 5> fact_check_keywords = {"verify", "fact-check", "is it true", "claim",
+                                                                 "support"};
+constexpr std::array<std::string_view, 3> qa_keywords = {"answer the question", "based on the", "according to"};
+
+// A long prompt answered briefly asks for a summary even without saying so.
+bool is_condensed(std::string_view prompt, std::string_view response) {
+    return prompt.size() > 1000 && response.size() > 20 &&
+           static_cast<double>(response.size()) / static_cast<double>(prompt.size()) < 0.3;
+}
+
+}  // namespace
+
+std::string_view detect_task_type(std::string_view prompt, std::string_view response) {
+    if (dialogue_speaker().count(prompt) >= 2) return "dialogue";
+    const std::string lower = text::to_lowercase(prompt);
+    if (contains_any(lower, summarization_keywords) || is_condensed(prompt, response)) return "summarization";
+    if (contains_any(lower, rag_keywords)) return "rag";
+    if (contains_any(lower, fact_check_keywords)) return "fact_check";
+    if (prompt.find('?') != std::string_view::npos || contains_any(lower, qa_keywords)) return "qa";
+    return "default";
+}
+
+}  // namespace vexhold::heuristics
