@@ -137,6 +137,7 @@ def test_eval_arithmetic_matches_python(pair):
         ("Made in the U.\u212a. today. Fine", ["Made in the U.\u212a. today.", "Fine"]),  # Kelvin sign lowers to k
         ("PROF. X, CORP. Y. Z", ["PROF. X, CORP. Y.", "Z"]),
         ("a\u00a0\u00a0b.\u2029c", ["a b.", "c"]),
+        ("one  two\tthree. four five", ["one two three.", "four five"]),
         ("x.\u200by", ["x.\u200by"]),  # a zero-width space is not whitespace
     ],
 )

@@ -115,6 +115,18 @@ ByteStringViews Caster<std::span<const ByteStringViews::View>>::load(PyObject* o
     return list;
 }
 
+TextViews Caster<std::span<const std::string_view>>::load(PyObject* object) {
+    TextViews list;
+    const std::size_t hint = detail::check_sequence(object);
+    list.holds_.reserve(hint);
+    list.views_.reserve(hint);
+    detail::for_each_item(object, [&](Ref item) {
+        list.views_.push_back(Caster<std::string_view>::load(item.get()));
+        list.holds_.push_back(std::move(item));
+    });
+    return list;
+}
+
 namespace detail {
 
 std::size_t check_sequence(PyObject* object) {

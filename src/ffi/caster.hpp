@@ -136,6 +136,23 @@ struct Caster<std::span<const ByteStringViews::View>> {
     static ByteStringViews load(PyObject* object);
 };
 
+// A list of str read in place for the call: each item's UTF-8 form is viewed where the str keeps it, and the
+// item is held by a reference, so the view outlives a sequence that makes its items afresh on each access.
+class TextViews {
+public:
+    operator std::span<const std::string_view>() const noexcept { return views_; }
+
+private:
+    friend struct Caster<std::span<const std::string_view>>;
+    std::vector<Ref> holds_;
+    std::vector<std::string_view> views_;
+};
+
+template <>
+struct Caster<std::span<const std::string_view>> {
+    static TextViews load(PyObject* object);
+};
+
 // ---- any object ----------------------------------------------------------------------------------------
 
 // A host object taken as it is (a callable stored for later, a result built by hand).

@@ -5,9 +5,9 @@
 namespace vexhold::heuristics {
 namespace {
 
-std::string join_with_spaces(std::span<const std::string> sentences) {
+std::string join_with_spaces(std::span<const std::string_view> sentences) {
     std::size_t size = sentences.empty() ? 0 : sentences.size() - 1;
-    for (const std::string& s : sentences) size += s.size();
+    for (std::string_view s : sentences) size += s.size();
     std::string chunk;
     chunk.reserve(size);
     for (std::size_t i = 0; i < sentences.size(); ++i) {
@@ -25,7 +25,7 @@ std::size_t window_step(double overlap_ratio, std::size_t window) noexcept {
     return static_cast<std::size_t>(step);
 }
 
-std::vector<std::string> sliding_windows(std::span<const std::string> sentences, std::uint64_t budget,
+std::vector<std::string> sliding_windows(std::span<const std::string_view> sentences, std::uint64_t budget,
                                          double overlap_ratio) {
     std::vector<std::string> chunks;
     std::size_t i = 0;
@@ -43,7 +43,7 @@ std::vector<std::string> sliding_windows(std::span<const std::string> sentences,
     return chunks;
 }
 
-std::vector<std::string> greedy_with_carry(std::span<const std::string> sentences, std::uint64_t budget) {
+std::vector<std::string> greedy_with_carry(std::span<const std::string_view> sentences, std::uint64_t budget) {
     std::vector<std::string> chunks;
     std::size_t first = 0;  // the current chunk is sentences[first, next)
     std::uint64_t total = 0;
@@ -64,7 +64,7 @@ std::vector<std::string> greedy_with_carry(std::span<const std::string> sentence
 
 std::uint64_t estimate_tokens(std::string_view sentence) noexcept { return sentence.size() / 4 + 1; }
 
-std::vector<std::string> build_chunks(std::span<const std::string> sentences, std::uint64_t budget,
+std::vector<std::string> build_chunks(std::span<const std::string_view> sentences, std::uint64_t budget,
                                       double overlap_ratio) {
     if (overlap_ratio > 0.0) {
         if (sentences.empty()) return {std::string()};

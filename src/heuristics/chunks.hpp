@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vexhold::heuristics {
@@ -15,7 +16,7 @@ std::uint64_t estimate_tokens(std::string_view sentence) noexcept;
 // stays within `budget`, then advances by floor((1 - overlap_ratio) x window size) sentences, at least one.
 // Otherwise (0, negative or NaN) sentences are packed greedily and each new chunk starts with the last sentence
 // of the previous one. No sentences give one empty chunk.
-std::vector<std::string> build_chunks(std::span<const std::string> sentences, std::uint64_t budget,
+std::vector<std::string> build_chunks(std::span<const std::string_view> sentences, std::uint64_t budget,
                                       double overlap_ratio);
 
 }  // namespace vexhold::heuristics

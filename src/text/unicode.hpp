@@ -1,7 +1,9 @@
 #pragma once
 // The Unicode rules every text subsystem shares: what counts as whitespace and how text is lowercased.
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -83,6 +85,26 @@ inline char32_t next_code_point(std::string_view text, std::size_t& i) noexcept 
 enum class SpaceStart : unsigned char { never, ascii_space, maybe };
 const std::array<SpaceStart, 256>& white_space_starts();
 
+// The first position from `i` on whose byte is below 0x21 or above 0x7F, found eight bytes at a time: the bytes
+// skipped are printable ASCII, which no White_Space character starts with.
+inline std::size_t skip_printable_ascii(std::string_view text, std::size_t i) noexcept {
+    constexpr std::uint64_t ones = 0x0101010101010101ull;
+    constexpr std::uint64_t highs = 0x8080808080808080ull;
+    while (i + 8 <= text.size()) {
+        std::uint64_t bytes;
+        std::memcpy(&bytes, text.data() + i, 8);
+        // A byte below 0x21 borrows into its own high bit, so no stop goes unmarked; a borrow may also mark a
+        // byte that is no stop, which only ends the skip early.
+        const std::uint64_t stops = ((bytes - 0x21 * ones) | bytes) & highs;
+        if (stops != 0) {
+            const int bit = std::endian::native == std::endian::little ? std::countr_zero(stops) : std::countl_zero(stops);
+            return i + static_cast<std::size_t>(bit / 8);
+        }
+        i += 8;
+    }
+    return i;
+}
+
 }  // namespace detail
 
 // Calls `visit(piece)` for every maximal run of non-White_Space characters of UTF-8 `text`, in order. The pieces
@@ -97,7 +119,7 @@ void for_each_word(std::string_view text, Visit&& visit) {
     while (i < text.size()) {
         std::size_t start = i;
         // A word: bytes up to the first character that is White_Space.
-        while (i < text.size()) {
+        while ((i = detail::skip_printable_ascii(text, i)) < text.size()) {
             if (kind(i) == detail::SpaceStart::never) {
                 ++i;
                 continue;
