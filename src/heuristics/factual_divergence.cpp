@@ -13,13 +13,20 @@ namespace {
 
 using text::WordViewSet;
 
-WordViewSet without_stop_words(const WordViewSet& words) {
+// The content words of a text are its words that are no stop words. Only their counts matter, so they are
+// counted in the word sets as they stand instead of being copied into sets of their own.
+std::size_t count_content_words(const WordViewSet& words) {
     const text::WordSet& stop_words = text::lite_stop_words();
-    WordViewSet content;
-    for (std::string_view word : words) {
-        if (!stop_words.contains(word)) content.insert(word);
-    }
-    return content;
+    return static_cast<std::size_t>(
+        std::count_if(words.begin(), words.end(), [&](std::string_view word) { return !stop_words.contains(word); }));
+}
+
+std::size_t count_shared_content_words(const WordViewSet& a, const WordViewSet& b) {
+    if (b.size() < a.size()) return count_shared_content_words(b, a);
+    const text::WordSet& stop_words = text::lite_stop_words();
+    return static_cast<std::size_t>(std::count_if(a.begin(), a.end(), [&](std::string_view word) {
+        return b.contains(word) && !stop_words.contains(word);
+    }));
 }
 
 }  // namespace
@@ -29,13 +36,13 @@ double heuristic_factual_divergence(std::string_view context, std::string_view t
     const text::TextWordSets output_sets(text_output);
     const WordViewSet& context_words = context_sets.regex_word_set();
     const WordViewSet& output_words = output_sets.regex_word_set();
-    const WordViewSet context_content = without_stop_words(context_words);
-    const WordViewSet output_content = without_stop_words(output_words);
-    if (context_content.empty() || output_content.empty()) return numeric::NEUTRAL_SCORE;
+    std::size_t context_content = count_content_words(context_words);
+    std::size_t output_content = count_content_words(output_words);
+    if (context_content == 0 || output_content == 0) return numeric::NEUTRAL_SCORE;
 
-    auto shared = static_cast<double>(text::count_common(context_content, output_content));
-    double divergence = 1.0 - std::max(shared / static_cast<double>(context_content.size()),
-                                       shared / static_cast<double>(output_content.size()));
+    auto shared = static_cast<double>(count_shared_content_words(context_words, output_words));
+    double divergence = 1.0 - std::max(shared / static_cast<double>(context_content),
+                                       shared / static_cast<double>(output_content));
     if (text::has_lite_negation(context_words) != text::has_lite_negation(output_words)) divergence += 0.25;
 
     const WordViewSet& context_phrases = context_sets.entity_phrase_set();

@@ -49,15 +49,14 @@ std::vector<ClaimSignals> bidirectional_divergence(std::span<const std::string> 
     if (n == 0) return signals;
     // The intent is read once for all claims.
     SignalWords intent_words;
-    const text::WordSet& intent_content = intent_words.read_content_words(intent);
-    const text::WordSet& intent_entities = intent_words.read_entities(intent);
+    intent_words.read(intent);
     SignalWords claim_words;
     for (std::size_t i = 0; i < n; ++i) {
         double raw = numeric::min(forward_scores[i], reverse_scores[i]);
         double calibrated = b > 0.0 ? numeric::max((raw - b) / (1.0 - b), 0.0) : raw;
-        double traceable = traceability_of_words(claim_words.read_content_words(claims[i]), intent_content);
-        double entity_match = entity_overlap_of_sets(claim_words.read_entities(claims[i]), intent_entities);
-        signals.emplace_back(traceable, entity_match, calibrated);
+        claim_words.read(claims[i]);
+        signals.emplace_back(traceability_of_words(claim_words.content_words(), intent_words.content_words()),
+                             entity_overlap_of_sets(claim_words.entities(), intent_words.entities()), calibrated);
     }
     return signals;
 }

@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "text/extract.hpp"
+#include "text/unicode.hpp"
 #include "text/word_lists.hpp"
 #include "text/word_set.hpp"
 
@@ -19,19 +20,27 @@ bool has_negation(const WordSet& words) {
 
 }  // namespace
 
-const WordSet& SignalWords::read_content_words(std::string_view text) {
-    text::fill_lower_word_set(text, scratch_, words_);
+void SignalWords::read(std::string_view text) {
+    words_.clear();
+    text::EntityChain entities(entity_run_, entities_);
+    text::for_each_word(text, [&](std::string_view word) {
+        entities.add(word);
+        if (text::is_ascii_lowercase(word)) {
+            words_.insert(word);
+            return;
+        }
+        // White_Space ends every context of the lowercase mapping, so a word lowercases alone as in the text.
+        lowered_word_.clear();
+        text::append_lowercase(lowered_word_, text, static_cast<std::size_t>(word.data() - text.data()),
+                               word.size());
+        words_.insert(lowered_word_);
+    });
+    entities.finish();
     // Each distinct word is tested against the lists once, however often it occurs.
     content_words_.clear();
     for (std::string_view word : words_) {
         if (!text::is_signal_function_or_negation_word(word)) content_words_.insert(word);
     }
-    return content_words_;
-}
-
-const WordSet& SignalWords::read_entities(std::string_view text) {
-    text::extract_entities(text, scratch_, entities_);
-    return entities_;
 }
 
 double traceability_of_words(const WordSet& claim_words, const WordSet& source_words) {
@@ -42,10 +51,12 @@ double traceability_of_words(const WordSet& claim_words, const WordSet& source_w
 
 double traceability(std::string_view claim, std::string_view source) {
     SignalWords claim_words;
-    SignalWords source_words;
+    claim_words.read(claim);
     // A claim without content words is traceable whatever the source says.
-    if (claim_words.read_content_words(claim).empty()) return 1.0;
-    return traceability_of_words(claim_words.read_content_words(claim), source_words.read_content_words(source));
+    if (claim_words.content_words().empty()) return 1.0;
+    SignalWords source_words;
+    source_words.read(source);
+    return traceability_of_words(claim_words.content_words(), source_words.content_words());
 }
 
 bool negation_flip(std::string_view claim, std::string_view source) {
@@ -67,7 +78,9 @@ double entity_overlap_of_sets(const WordSet& entities_a, const WordSet& entities
 double entity_overlap(std::string_view text_a, std::string_view text_b) {
     SignalWords a;
     SignalWords b;
-    return entity_overlap_of_sets(a.read_entities(text_a), b.read_entities(text_b));
+    a.read(text_a);
+    b.read(text_b);
+    return entity_overlap_of_sets(a.entities(), b.entities());
 }
 
 double word_overlap(std::string_view text_a, std::string_view text_b) {

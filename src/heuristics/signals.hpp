@@ -13,17 +13,20 @@ namespace vexhold::heuristics {
 // words) found among the source's: 1.0 when the claim has none, 0.0 when only the source has none.
 double traceability(std::string_view claim, std::string_view source);
 
-// The words of one text at a time that traceability and entity_overlap compare. Each reading reuses the storage
-// of the one before, so comparing many claims with one source allocates next to nothing per claim.
+// The words of one text at a time that traceability and entity_overlap compare, found in one pass. Each reading
+// reuses the storage of the one before, so comparing many claims with one source allocates next to nothing per
+// claim.
 class SignalWords {
 public:
-    // The lowercased whitespace words of `text` that are neither function nor negation words.
-    const text::WordSet& read_content_words(std::string_view text);
-    // The text's entity phrases (text::extract_entities).
-    const text::WordSet& read_entities(std::string_view text);
+    void read(std::string_view text);
+    // The lowercased whitespace words that are neither function nor negation words.
+    const text::WordSet& content_words() const noexcept { return content_words_; }
+    // The entity phrases (text::EntityChain).
+    const text::WordSet& entities() const noexcept { return entities_; }
 
 private:
-    std::string scratch_;
+    std::string lowered_word_;
+    std::string entity_run_;
     text::WordSet words_;
     text::WordSet content_words_;
     text::WordSet entities_;

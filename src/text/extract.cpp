@@ -28,22 +28,23 @@ bool starts_entity(std::string_view word) {
 
 }  // namespace
 
-void extract_entities(std::string_view text, std::string& run, WordSet& entities) {
-    entities.clear();
-    run.clear();
-    auto finish_run = [&] {
-        if (!run.empty()) entities.insert(run);
-        run.clear();
-    };
-    for_each_word(text, [&](std::string_view word) {
-        if (!starts_entity(word)) {
-            finish_run();
-            return;
-        }
-        if (!run.empty()) run += ' ';
-        run += word;
-    });
-    finish_run();
+EntityChain::EntityChain(std::string& run, WordSet& entities) : run_(run), entities_(entities) {
+    run_.clear();
+    entities_.clear();
+}
+
+void EntityChain::add(std::string_view word) {
+    if (!starts_entity(word)) {
+        finish();
+        return;
+    }
+    if (!run_.empty()) run_ += ' ';
+    run_ += word;
+}
+
+void EntityChain::finish() {
+    if (!run_.empty()) entities_.insert(run_);
+    run_.clear();
 }
 
 WordSet extract_numbers(std::string_view text) {

@@ -15,6 +15,14 @@ namespace vexhold::text {
 // whose lowercase depends on its neighbours.
 std::string to_lowercase(std::string_view text);
 
+// Whether lowercasing leaves `text` as it is because it holds only ASCII and no capital.
+inline bool is_ascii_lowercase(std::string_view text) noexcept {
+    for (char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80 || (c >= 'A' && c <= 'Z')) return false;
+    }
+    return true;
+}
+
 // Appends the lowercase of text.substr(from, size) as it reads within the whole of `text`, so a piece lowercases
 // exactly as it does in to_lowercase(text) (the final-sigma rule looks past the piece's ends).
 void append_lowercase(std::string& out, std::string_view text, std::size_t from, std::size_t size);

@@ -47,7 +47,7 @@ void WordSet::clear() noexcept {
 }
 
 void WordSet::insert(std::string_view word) {
-    if (!index_.contains(word)) index_.insert(keep(word));
+    index_.insert(word, [&](std::string_view new_word) { return keep(new_word); });
 }
 
 WordSet word_set(std::string_view text) {
@@ -56,18 +56,6 @@ WordSet word_set(std::string_view text) {
     return words;
 }
 
-WordSet lower_word_set(std::string_view text) {
-    WordSet words;
-    std::string lowered;
-    fill_lower_word_set(text, lowered, words);
-    return words;
-}
-
-void fill_lower_word_set(std::string_view text, std::string& lowered, WordSet& words) {
-    lowered.clear();
-    append_lowercase(lowered, text, 0, text.size());
-    words.clear();
-    for_each_word(lowered, [&](std::string_view word) { words.insert(word); });
-}
+WordSet lower_word_set(std::string_view text) { return word_set(to_lowercase(text)); }
 
 }  // namespace vexhold::text

@@ -58,10 +58,6 @@ WordSet word_set(std::string_view text);
 // final-sigma context, so lowercasing the whole text gives the same words as lowercasing each piece.
 WordSet lower_word_set(std::string_view text);
 
-// lower_word_set(text) into `words`, which is emptied first, lowercasing into `lowered`. Both keep their storage,
-// so a caller that reads many texts in turn allocates next to nothing per text.
-void fill_lower_word_set(std::string_view text, std::string& lowered, WordSet& words);
-
 // The measures below take any two sets of words with size(), contains() and iteration.
 
 // Whether the sets share a member, found by probing the larger set with members of the smaller.

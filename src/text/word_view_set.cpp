@@ -50,16 +50,6 @@ std::size_t WordViewSet::find_slot(std::string_view word, const Key& key) const 
     }
 }
 
-void WordViewSet::insert(std::string_view word) {
-    // At most half the slots are taken, so every probe sequence reaches an empty slot soon.
-    if (2 * (members_.size() + 1) > slots_.size()) grow();
-    Key key = key_of(word);
-    Slot& slot = slots_[find_slot(word, key)];
-    if (slot.member != 0) return;
-    members_.push_back(word);
-    slot = {key, word.size(), members_.size()};
-}
-
 bool WordViewSet::contains(std::string_view word) const noexcept {
     if (members_.empty()) return false;
     return slots_[find_slot(word, key_of(word))].member != 0;
@@ -76,8 +66,17 @@ void WordViewSet::clear() noexcept {
     }
 }
 
-void WordViewSet::grow() {
-    std::vector<Slot> old(slots_.empty() ? 16 : 2 * slots_.size());
+void WordViewSet::reserve(std::size_t count) {
+    members_.reserve(count);
+    std::size_t slot_count = slots_.empty() ? 16 : slots_.size();
+    while (slot_count < 2 * count) slot_count *= 2;
+    if (slot_count > slots_.size()) rehash(slot_count);
+}
+
+void WordViewSet::grow() { rehash(slots_.empty() ? 16 : 2 * slots_.size()); }
+
+void WordViewSet::rehash(std::size_t slot_count) {
+    std::vector<Slot> old(slot_count);
     old.swap(slots_);
     const std::size_t mask = slots_.size() - 1;
     for (const Slot& s : old) {
