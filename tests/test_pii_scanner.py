@@ -84,6 +84,12 @@ class TestScanner:
         text = "@ x@y mail: jo.doe@ex.com, @@a@b.cd \u00e9t\u00e9@ex.fr _@x.io a@b.c\u00e9"
         assert spans(email, text) == reference(email, text) == [(12, 25), (29, 35), (48, 54)]
 
+    def test_a_long_run_before_a_required_character_is_searched_once(self):
+        # Every word start of the run could begin a match; the part after '@' fails, so none is tried.
+        email = r"\b[A-Za-z0-9._%+-]+@[A-Za-z0-9.-]+\.[A-Za-z]{2,}\b"
+        assert spans(email, "a.b-c" * 200_000 + "@x") == []
+        assert spans(email, "a.b-c" * 200_000 + "@x.io") == [(0, 1_000_005)]
+
     def test_a_pattern_too_costly_for_the_text_is_refused_not_read_as_no_match(self):
         scanner = vk.PiiScanner([("digits", r"\d+"), ("runaway", "(a|aa)*[cd]")])
         assert scanner.scan("a" * 20 + "bc 1") == [("digits", 23, 24), ("runaway", 21, 22)]

@@ -547,10 +547,12 @@ bool collect_characters(const Node& node, std::vector<CodePointRange>& out) {
 }
 
 // A literal ASCII character that every match holds, preceded only by characters it is not (see Pcre2Pattern).
-void find_anchor(const Node& root, Pcre2Pattern& pattern) {
+void find_anchor(const ParsedPattern& parsed, Pcre2Pattern& pattern) {
+    const Node& root = parsed.root;
     if (root.kind != Node::Kind::concat) return;
     std::vector<CodePointRange> before;
-    for (const Node& child : root.children) {
+    for (std::size_t k = 0; k < root.children.size(); ++k) {
+        const Node& child = root.children[k];
         if (child.kind == Node::Kind::literal && !child.caseless && !child.text.empty() &&
             static_cast<unsigned char>(child.text[0]) < 0x80) {
             char32_t c = static_cast<unsigned char>(child.text[0]);
@@ -560,6 +562,14 @@ void find_anchor(const Node& root, Pcre2Pattern& pattern) {
             if (excluded) {
                 pattern.anchor = child.text[0];
                 pattern.before = std::move(set.ranges);
+                Node rest;
+                rest.kind = Node::Kind::concat;
+                rest.children.assign(root.children.begin() + static_cast<std::ptrdiff_t>(k), root.children.end());
+                Writer writer(parsed.capture_count, 1);
+                std::string text = writer.write(rest, false).text;
+                Pcre2Pattern from_anchor = writer.finish(std::move(text));
+                pattern.from_anchor = std::move(from_anchor.text);
+                pattern.from_anchor_checks_progress = from_anchor.checks_progress;
             }
             return;
         }
@@ -573,7 +583,7 @@ Pcre2Pattern write_pcre2(const ParsedPattern& parsed, std::uint32_t first_group)
     Writer writer(parsed.capture_count, first_group);
     std::string text = writer.write(parsed.root, false).text;
     Pcre2Pattern pattern = writer.finish(std::move(text));
-    find_anchor(parsed.root, pattern);
+    find_anchor(parsed, pattern);
     return pattern;
 }
 

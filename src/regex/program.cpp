@@ -137,9 +137,13 @@ Program::Program(const Pcre2Pattern& pattern, Syntax syntax) : groups_(pattern.g
     if (pattern.checks_progress) options |= PCRE2_NO_AUTO_POSSESS;
     code_ = compile(pattern.text, options, syntax);
     if (pattern.anchor) {
+        std::uint32_t from_anchor_options = options | PCRE2_ANCHORED;
+        if (pattern.from_anchor_checks_progress) from_anchor_options |= PCRE2_NO_AUTO_POSSESS;
         try {
             anchored_ = compile(pattern.text, options | PCRE2_ANCHORED, syntax);
+            from_anchor_ = compile(pattern.from_anchor, from_anchor_options, syntax);
         } catch (...) {
+            pcre2_code_free(anchored_);
             pcre2_code_free(code_);
             throw;
         }
@@ -154,6 +158,7 @@ Program::Program(const Pcre2Pattern& pattern, Syntax syntax) : groups_(pattern.g
 }
 
 Program::~Program() {
+    pcre2_code_free(from_anchor_);
     pcre2_code_free(anchored_);
     pcre2_code_free(code_);
 }
@@ -177,13 +182,18 @@ bool Program::may_precede_anchor(char32_t c) const {
 
 // A match holds the anchor character, and all it matches before the anchor's first occurrence may precede the
 // anchor. So a match that holds a given occurrence starts inside the run of such characters that ends there, and
-// none starts before that run unless it holds an earlier occurrence. Each run is tried position by position.
+// none starts before that run unless it holds an earlier occurrence. The part from the anchor on is tried once per
+// occurrence; only when it matches is the run tried position by position, so no run is searched more than once.
 bool Program::search_from_anchors(std::string_view text, std::size_t start, pcre2_match_data* data) const {
     std::size_t from = start;
     while (from < text.size()) {
         const void* hit = std::memchr(text.data() + from, anchor_, text.size() - from);
         if (hit == nullptr) return false;
         std::size_t at = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
+        if (!run(from_anchor_, text, at, data)) {
+            from = at + 1;
+            continue;
+        }
         std::size_t first = at;
         while (first > from) {
             std::size_t lead = first - 1;

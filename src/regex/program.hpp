@@ -49,6 +49,7 @@ private:
     // With an anchor character (see Pcre2Pattern): the same pattern anchored at its start offset, and what may come
     // before the anchor.
     pcre2_code* anchored_ = nullptr;
+    pcre2_code* from_anchor_ = nullptr;  // the part from the anchor on, anchored
     char anchor_ = 0;
     std::vector<CodePointRange> before_;
     std::vector<std::vector<std::uint32_t>> groups_;  // source group -> engine groups, earliest copy first

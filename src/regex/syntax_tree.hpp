@@ -93,6 +93,10 @@ struct Pcre2Pattern {
     // `before`, which does not hold the character: a search can jump from one occurrence to the next.
     std::optional<char> anchor;
     std::vector<CodePointRange> before;
+    // The pattern from the anchor character on: every match is a run of `before` characters followed by a match of
+    // this part, which does not depend on where the run began.
+    std::string from_anchor;
+    bool from_anchor_checks_progress = false;
 };
 
 }  // namespace vexhold::regex::detail
