@@ -23,11 +23,11 @@ std::size_t next_boundary(std::string_view text, std::size_t at) {
     return at;
 }
 
-void require_utf8(std::string_view text) {
+}  // namespace
+
+Utf8Text::Utf8Text(std::string_view text) : text_(text) {
     if (!detail::is_valid_utf8(text)) throw std::invalid_argument("regex search over text that is not valid UTF-8");
 }
-
-}  // namespace
 
 std::optional<Match> Captures::get(std::size_t group) const {
     if (group >= size() || offsets_[2 * group] == std::string_view::npos) return std::nullopt;
@@ -41,10 +41,8 @@ std::string_view Captures::str(std::size_t group) const {
 
 namespace detail {
 
-MatchCursor::MatchCursor(const Program& program, std::string_view text)
-    : program_(program), text_(text), match_data_(program.new_match_data()) {
-    require_utf8(text);
-}
+MatchCursor::MatchCursor(const Program& program, const Utf8Text& text)
+    : program_(program), text_(text.view()), match_data_(program.new_match_data()) {}
 
 MatchCursor::~MatchCursor() { pcre2_match_data_free(static_cast<pcre2_match_data*>(match_data_)); }
 
@@ -82,12 +80,12 @@ Captures MatchCursor::captures() const {
 Regex::Regex(std::string_view pattern, Syntax syntax) : program_(compile(pattern, syntax)) {}
 
 bool Regex::is_match(std::string_view text) const {
-    detail::MatchCursor cursor(*program_, text);
+    detail::MatchCursor cursor(*program_, Utf8Text(text));
     return cursor.next();
 }
 
 std::optional<Match> Regex::find(std::string_view text) const {
-    detail::MatchCursor cursor(*program_, text);
+    detail::MatchCursor cursor(*program_, Utf8Text(text));
     if (!cursor.next()) return std::nullopt;
     return cursor.match();
 }
@@ -99,7 +97,7 @@ std::size_t Regex::count(std::string_view text) const {
 }
 
 std::optional<Captures> Regex::captures(std::string_view text) const {
-    detail::MatchCursor cursor(*program_, text);
+    detail::MatchCursor cursor(*program_, Utf8Text(text));
     if (!cursor.next()) return std::nullopt;
     return cursor.captures();
 }

@@ -40,6 +40,17 @@ class Program;
 class MatchCursor;
 }  // namespace detail
 
+// A text checked once to be valid UTF-8, so that several searches over it need not each check it again. Every
+// search taking a plain string_view checks it first (std::invalid_argument when it is not valid UTF-8).
+class Utf8Text {
+public:
+    explicit Utf8Text(std::string_view text);
+    std::string_view view() const noexcept { return text_; }
+
+private:
+    std::string_view text_;
+};
+
 // The groups of one match; group 0 is the whole match.
 class Captures {
 public:
@@ -60,7 +71,7 @@ namespace detail {
 // where the previous match ended is skipped (the search then resumes one character later).
 class MatchCursor {
 public:
-    MatchCursor(const Program& program, std::string_view text);
+    MatchCursor(const Program& program, const Utf8Text& text);
     ~MatchCursor();
     MatchCursor(const MatchCursor&) = delete;
     MatchCursor& operator=(const MatchCursor&) = delete;
@@ -92,6 +103,8 @@ public:
     std::optional<Match> find(std::string_view text) const;  // leftmost-first
     template <class Visit>
     void for_each_match(std::string_view text, Visit&& visit) const;  // visit(Match)
+    template <class Visit>
+    void for_each_match(const Utf8Text& text, Visit&& visit) const;
     std::size_t count(std::string_view text) const;
     std::optional<Captures> captures(std::string_view text) const;  // the first match, with its groups
     template <class Visit>
@@ -112,6 +125,7 @@ public:
     // Each pattern is checked in order; the first that fails is the one reported.
     explicit RegexSet(std::span<const std::string_view> patterns);
     std::vector<std::size_t> matching(std::string_view text) const;  // ascending member indices
+    std::vector<std::size_t> matching(const Utf8Text& text) const;
     std::size_t size() const noexcept { return members_.size(); }
     const Regex& member(std::size_t i) const { return members_.at(i); }
 
@@ -120,14 +134,19 @@ private:
 };
 
 template <class Visit>
-void Regex::for_each_match(std::string_view text, Visit&& visit) const {
+void Regex::for_each_match(const Utf8Text& text, Visit&& visit) const {
     detail::MatchCursor cursor(*program_, text);
     while (cursor.next()) visit(cursor.match());
 }
 
 template <class Visit>
+void Regex::for_each_match(std::string_view text, Visit&& visit) const {
+    for_each_match(Utf8Text(text), std::forward<Visit>(visit));
+}
+
+template <class Visit>
 void Regex::for_each_captures(std::string_view text, Visit&& visit) const {
-    detail::MatchCursor cursor(*program_, text);
+    detail::MatchCursor cursor(*program_, Utf8Text(text));
     while (cursor.next()) {
         const Captures groups = cursor.captures();
         visit(groups);

@@ -1,5 +1,3 @@
-#include <stdexcept>
-
 #include "dialect_parser.hpp"
 #include "pcre2_writer.hpp"
 #include "program.hpp"
@@ -24,12 +22,16 @@ RegexSet::RegexSet(std::span<const std::string_view> patterns) {
 // Each member's search stops at its first match and skips ahead with the engine's start-of-match optimisations, which
 // one alternation of all members would lose; so members are asked in turn, each at most one pass over the text.
 std::vector<std::size_t> RegexSet::matching(std::string_view text) const {
+    if (members_.empty()) return {};
+    return matching(Utf8Text(text));
+}
+
+std::vector<std::size_t> RegexSet::matching(const Utf8Text& text) const {
     std::vector<std::size_t> found;
     if (members_.empty()) return found;
-    if (!detail::is_valid_utf8(text)) throw std::invalid_argument("regex search over text that is not valid UTF-8");
     detail::MatchData data = detail::whole_match_data();
     for (std::size_t i = 0; i < members_.size(); ++i) {
-        if (members_[i].program_->search(text, 0, data.get())) found.push_back(i);
+        if (members_[i].program_->search(text.view(), 0, data.get())) found.push_back(i);
     }
     return found;
 }

@@ -29,9 +29,10 @@ PiiScanner::PiiScanner(std::span<const std::pair<std::string, std::string>> patt
 std::vector<PiiMatch> PiiScanner::scan(std::string_view text) const {
     std::vector<PiiMatch> found;
     if (text.empty()) return found;
+    const regex::Utf8Text checked(text);
     std::vector<std::size_t> matching;
     try {
-        matching = set_.matching(text);
+        matching = set_.matching(checked);
     } catch (const regex::BudgetExceeded&) {
         // Each pattern then runs on its own, so that the one too costly for this text is the one named.
         matching.resize(set_.size());
@@ -39,7 +40,7 @@ std::vector<PiiMatch> PiiScanner::scan(std::string_view text) const {
     }
     for (std::size_t i : matching) {
         try {
-            set_.member(i).for_each_match(text, [&](regex::Match m) { found.push_back({categories_[i], m.start, m.end}); });
+            set_.member(i).for_each_match(checked, [&](regex::Match m) { found.push_back({categories_[i], m.start, m.end}); });
         } catch (const regex::BudgetExceeded&) {
             throw InvalidArgument("the pattern of category '" + categories_[i] +
                                   "' is too costly for this text: its search exceeded the match budget");

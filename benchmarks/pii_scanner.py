@@ -1,0 +1,108 @@
+"""Speed of PiiScanner against Python's re with the same five patterns, then time against size on near-miss inputs.
+
+Ordinary text is prose with a little personal data and some non-ASCII words. Before timing, the module's spans are
+checked against re's (converted from characters to bytes): the patterns are written so that both dialects read
+them alike on such text. re is timed producing character offsets, without that conversion, which favours it. The
+ratios printed are re time / module time.
+
+The near-miss inputs repeat almost-matches that make backtracking engines try many starts; each line prints the
+time for 10 KB, 100 KB and 1 MB, which should grow tenfold per step.
+"""
+
+import random
+import re
+
+import vexhold_kernel as vk
+from timing import median_seconds
+
+PATTERNS = [
+    ("email", r"\b[A-Za-z0-9._%+-]+@[A-Za-z0-9.-]+\.[A-Za-z]{2,}\b"),
+    ("phone", r"\b\d{3}[-. ]\d{3}[-. ]\d{4}\b"),
+    ("national_id", r"\b\d{3}-\d{2}-\d{4}\b"),
+    ("card", r"\b(?:\d{4}[- ]?){3}\d{4}\b"),
+    ("ipv4", r"\b(?:(?:25[0-5]|2[0-4]\d|1?\d?\d)\.){3}(?:25[0-5]|2[0-4]\d|1?\d?\d)\b"),
+]
+
+WORDS = (
+    "the of and to in a is that for it as was with be by on not he this are or his from at which but have an they "
+    "you were her she there been one all we their has would when if so no more out up into do said could what who "
+    "them only than other new some time these two may then first any like now my such make over our even most me "
+    "state after also made many before must through back years where much your way well down should because each "
+    "just those people how too little world very still own see men work long here get both between life being under"
+).split()
+NON_ASCII = ["café", "naïve", "Zürich", "Łódź", "Ελλάδα", "東京", "résumé", "São", "Paulo", "Ærøskøbing"]
+PERSONAL = ["jane.doe@example.com", "555-123-4567", "123-45-6789", "4111 1111 1111 1111", "192.168.0.1"]
+
+NEAR_MISSES = {
+    "email": "a.b-c",          # one long run of word starts, then an '@' with no domain
+    "email, many @": "ab@cd.",
+    "phone": "555-123-456 ",
+    "national_id": "123-45-678 ",
+    "card": "4111 1111 1111 111 ",
+    "ipv4": "1.22.133.1234 ",
+    "all, digits": "1",
+}
+NEAR_MISS_TAIL = {"email": "@x"}
+
+SIZES = (10_000, 100_000, 1_000_000)
+
+
+def ordinary_text(size, seed=7):
+    rnd = random.Random(seed)
+    words, length = [], 0
+    while length < size:
+        roll = rnd.random()
+        word = rnd.choice(PERSONAL) if roll < 0.002 else rnd.choice(NON_ASCII) if roll < 0.07 else rnd.choice(WORDS)
+        if rnd.random() < 0.05:
+            word = str(rnd.randint(0, 2024))
+        if rnd.random() < 0.07:
+            word += "."
+        words.append(word)
+        length += len(word.encode()) + 1
+    return " ".join(words)
+
+
+def near_miss_text(name, size):
+    unit = NEAR_MISSES[name]
+    return (unit * (size // len(unit) + 1))[:size] + NEAR_MISS_TAIL.get(name, "")
+
+
+def re_scan(compiled, text):
+    return [(category, m.start(), m.end()) for category, pattern in compiled for m in pattern.finditer(text)]
+
+
+def in_bytes(text, spans):
+    offsets = [0]
+    for ch in text:
+        offsets.append(offsets[-1] + len(ch.encode()))
+    return [(category, offsets[a], offsets[b]) for category, a, b in spans]
+
+
+def main():
+    scanner = vk.PiiScanner(PATTERNS)
+    compiled = [(category, re.compile(pattern)) for category, pattern in PATTERNS]
+
+    print(f"{'ordinary text':>14} {'module':>10} {'re':>10} {'ratio':>8} {'matches':>8}")
+    for size in SIZES:
+        text = ordinary_text(size)
+        found = scanner.scan(text)
+        assert found == in_bytes(text, re_scan(compiled, text)), "module and re disagree"
+        runs = max(5, 3_000_000 // size)
+        module = median_seconds(lambda: scanner.scan(text), runs)
+        peer = median_seconds(lambda: re_scan(compiled, text), max(3, runs // 10))
+        print(f"{size:>12} B {module * 1e3:>8.2f}ms {peer * 1e3:>8.2f}ms {peer / module:>7.1f}x {len(found):>8}")
+
+    print()
+    print(f"{'near miss':>14} " + " ".join(f"{size:>10} B" for size in SIZES) + f" {'1 MB / 10 KB':>13}")
+    for name in NEAR_MISSES:
+        patterns = PATTERNS if name.startswith("all") else [p for p in PATTERNS if name.startswith(p[0])]
+        near = vk.PiiScanner(patterns)
+        times = []
+        for size in SIZES:
+            text = near_miss_text(name, size)
+            times.append(median_seconds(lambda: near.scan(text), 3))
+        print(f"{name:>14} " + " ".join(f"{t * 1e3:>10.2f}ms" for t in times) + f" {times[-1] / times[0]:>12.0f}x")
+
+
+if __name__ == "__main__":
+    main()
