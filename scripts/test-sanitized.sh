@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # The test suite against a build with AddressSanitizer and UndefinedBehaviorSanitizer, kept apart from the normal
 # one (venv .venv-sanitized, build directories build/sanitized*): the C++ tests with leak detection, then the
-# whole pytest suite in an interpreter that preloads the sanitizer runtime and allocates objects with malloc, so
-# that a wrong reference count shows up as a use after free. Every log is written under build/sanitizer-logs and
-# printed at the end, also when a test aborted the process; any report fails the run.
+# whole pytest suite under scripts/run-sanitized.sh. Every log is written under build/sanitizer-logs and printed
+# at the end, also when a test aborted the process; any report fails the run.
 # Expects the system libraries (scripts/install-system-deps.sh). Arguments go to pytest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -40,10 +39,5 @@ ubsan="print_stacktrace=1:halt_on_error=1"
 ASAN_OPTIONS="detect_leaks=1:log_path=$logs/cpp-tests" UBSAN_OPTIONS="$ubsan:log_path=$logs/cpp-tests" \
   ctest --test-dir build/sanitized-cpp-tests --output-on-failure
 
-# The interpreter itself is not instrumented and keeps objects alive until exit, so leaks are not checked here.
-# Tests that ask for an impossible allocation on purpose expect a MemoryError, not an abort. The C++ runtime is
-# preloaded beside the sanitizer's, which must find it already loaded to intercept thrown exceptions.
-LD_PRELOAD="$(g++ -print-file-name=libasan.so):$(g++ -print-file-name=libstdc++.so)" PYTHONMALLOC=malloc \
-  ASAN_OPTIONS="detect_leaks=0:allocator_may_return_null=1:log_path=$logs/pytest" \
-  UBSAN_OPTIONS="$ubsan:log_path=$logs/pytest" \
-  python -m pytest -q -p no:cacheprovider --hypothesis-profile=sanitized "$@"
+VEXHOLD_SANITIZER_LOGS="$logs" scripts/run-sanitized.sh python -m pytest -q -p no:cacheprovider \
+  --hypothesis-profile=sanitized "$@"
