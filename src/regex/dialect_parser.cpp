@@ -10,6 +10,7 @@
 #include "compiled_size.hpp"
 #include "types/error.hpp"
 #include "unicode_classes.hpp"
+#include "utf8.hpp"
 
 namespace vexhold::regex::detail {
 namespace {
@@ -71,26 +72,6 @@ bool is_escapable(char32_t c) {
 }
 
 bool is_hex(char32_t c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-
-std::string utf8(char32_t c) {
-    std::string out;
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-    return out;
-}
 
 using ByteSet = std::bitset<256>;
 
@@ -170,12 +151,9 @@ private:
     bool eof() const { return pos_ >= pattern_.size(); }
 
     char32_t char_at(std::size_t at, std::size_t* length = nullptr) const {
-        auto byte = [&](std::size_t i) { return static_cast<unsigned char>(pattern_[i]); };
-        unsigned char lead = byte(at);
-        std::size_t n = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        char32_t c = n == 1 ? lead : lead & (0x7F >> n);
-        for (std::size_t i = 1; i < n && at + i < pattern_.size(); ++i) c = (c << 6) | (byte(at + i) & 0x3F);
-        if (length != nullptr) *length = n;
+        std::size_t next = at;
+        char32_t c = decode_utf8(pattern_, next);
+        if (length != nullptr) *length = next - at;
         return c;
     }
     char32_t ch() const { return char_at(pos_); }
@@ -631,12 +609,12 @@ private:
         s.offset = at;
         if (!bump_and_skip_space()) fail("incomplete escape sequence, reached end of pattern prematurely", at);
         if (ch() != '{') {
-            s.name = utf8(ch());
+            s.name = encode_utf8(ch());
             bump_and_skip_space();
             return s;
         }
         std::string inside;
-        while (bump_and_skip_space() && ch() != '}') inside += utf8(ch());
+        while (bump_and_skip_space() && ch() != '}') inside += encode_utf8(ch());
         if (eof()) fail("incomplete escape sequence, reached end of pattern prematurely", at);
         bump();
         if (auto ne = inside.find("!="); ne != std::string::npos) {
@@ -856,7 +834,7 @@ private:
             }
         }
         item.node.kind = Node::Kind::literal;
-        item.node.text = utf8(c);
+        item.node.text = encode_utf8(c);
         item.node.caseless = flags_.unicode && flags_.case_insensitive && has_case_variants(c);
         item.size = compiled_size::literal(c, item.node.caseless);
     }

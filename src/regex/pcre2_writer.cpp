@@ -7,6 +7,7 @@
 
 #include "types/error.hpp"
 #include "unicode_classes.hpp"
+#include "utf8.hpp"
 
 namespace vexhold::regex::detail {
 namespace {
@@ -234,12 +235,8 @@ Edge edge(const Node& node, bool first, bool ascii) {
             return Edge::none;
         case Node::Kind::literal: {
             if (node.text.empty()) return Edge::none;
-            std::size_t at = first ? 0 : node.text.size() - 1;
-            while (!first && at > 0 && (static_cast<unsigned char>(node.text[at]) & 0xC0) == 0x80) --at;
-            auto lead = static_cast<unsigned char>(node.text[at]);
-            std::size_t n = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-            char32_t c = n == 1 ? lead : lead & (0x7F >> n);
-            for (std::size_t i = 1; i < n; ++i) c = (c << 6) | (static_cast<unsigned char>(node.text[at + i]) & 0x3F);
+            std::size_t at = first ? 0 : previous_utf8_start(node.text, node.text.size());
+            char32_t c = decode_utf8(node.text, at);
             // Case variants of a character are word characters exactly when it is one.
             return is_word_character(c, ascii) ? Edge::word : Edge::non_word;
         }
@@ -383,7 +380,7 @@ private:
         const std::string& t = node.text;
         for (std::size_t i = 0; i < t.size();) {
             auto b = static_cast<unsigned char>(t[i]);
-            std::size_t n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+            std::size_t n = utf8_length(b);
             if (n == 1) out += escaped(b);
             else out += t.substr(i, n);  // raw UTF-8 is a literal in the engine's UTF mode
             i += n;
@@ -525,14 +522,9 @@ bool collect_characters(const Node& node, std::vector<CodePointRange>& out) {
             return true;
         case Node::Kind::literal: {
             if (node.caseless) return false;
-            const std::string& t = node.text;
-            for (std::size_t i = 0; i < t.size();) {
-                auto lead = static_cast<unsigned char>(t[i]);
-                std::size_t n = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-                char32_t c = n == 1 ? lead : lead & (0x7F >> n);
-                for (std::size_t k = 1; k < n; ++k) c = (c << 6) | (static_cast<unsigned char>(t[i + k]) & 0x3F);
+            for (std::size_t i = 0; i < node.text.size();) {
+                char32_t c = decode_utf8(node.text, i);
                 out.emplace_back(c, c);
-                i += n;
             }
             return true;
         }

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "types/error.hpp"
+#include "utf8.hpp"
 
 namespace vexhold::regex::detail {
 namespace {
@@ -92,16 +93,6 @@ private:
 pcre2_match_context* thread_match_context(std::size_t bytes_ahead) {
     thread_local ThreadMatchContext context;
     return context.for_search(bytes_ahead);
-}
-
-// The code point starting at text[i] (valid UTF-8); moves i past it.
-char32_t decode(std::string_view text, std::size_t& i) {
-    auto lead = static_cast<unsigned char>(text[i]);
-    std::size_t n = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    char32_t c = n == 1 ? lead : lead & (0x7F >> n);
-    for (std::size_t k = 1; k < n; ++k) c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-    i += n;
-    return c;
 }
 
 bool is_engine_limit(int code) {
@@ -196,17 +187,14 @@ bool Program::search_from_anchors(std::string_view text, std::size_t start, pcre
         }
         std::size_t first = at;
         while (first > from) {
-            std::size_t lead = first - 1;
-            while (lead > from && (static_cast<unsigned char>(text[lead]) & 0xC0) == 0x80) --lead;
+            std::size_t lead = previous_utf8_start(text, first);
             std::size_t i = lead;
-            if (!may_precede_anchor(decode(text, i))) break;
+            if (!may_precede_anchor(decode_utf8(text, i))) break;
             first = lead;
         }
         for (std::size_t p = first; p <= at;) {
             if (run(anchored_, text, p, data)) return true;
-            std::size_t i = p;
-            decode(text, i);
-            p = i;
+            p += utf8_length(static_cast<unsigned char>(text[p]));
         }
         from = at + 1;
     }

@@ -6,6 +6,7 @@
 #include "dialect_parser.hpp"
 #include "pcre2_writer.hpp"
 #include "program.hpp"
+#include "utf8.hpp"
 
 namespace vexhold::regex {
 namespace {
@@ -15,12 +16,6 @@ std::shared_ptr<const detail::Program> compile(std::string_view pattern, Syntax 
         return std::make_shared<detail::Program>(detail::Pcre2Pattern{detail::translate_internal(pattern), {}, false}, syntax);
     }
     return std::make_shared<detail::Program>(detail::write_pcre2(detail::parse_dialect(pattern)), syntax);
-}
-
-std::size_t next_boundary(std::string_view text, std::size_t at) {
-    ++at;
-    while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
-    return at;
 }
 
 }  // namespace
@@ -61,7 +56,7 @@ bool MatchCursor::next() {
     if (done_ || !search_from(cursor_)) return false;
     // An empty match where the previous match ended is not reported: the search moves on by one character.
     if (current_.start == current_.end && last_end_ == current_.end) {
-        if (current_.end >= text_.size() || !search_from(next_boundary(text_, current_.end))) {
+        if (current_.end >= text_.size() || !search_from(current_.end + utf8_length(static_cast<unsigned char>(text_[current_.end])))) {
             done_ = true;
             return false;
         }
