@@ -3,7 +3,6 @@
 // arguments, converts them in parameter order (attaching the parameter note to a failure), takes the hold on
 // the object for a method, runs the callable inside the fault guard and converts the result.
 #include <functional>
-#include <stdexcept>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -68,7 +67,7 @@ struct Bound {
     static inline const Signature* signature = nullptr;
     static void attach(const Signature& signature_) {
         if (signature != nullptr && signature != &signature_) {
-            throw std::logic_error("one C++ callable is bound twice: " + signature_.full_name());
+            throw InternalFault("one C++ callable is bound twice: " + signature_.full_name());
         }
         signature = &signature_;
     }
@@ -242,7 +241,7 @@ Py_ssize_t call_len(PyObject* self) {
         auto* instance = Instance<T>::from(self);
         SharedHold hold(instance->holds);
         auto n = std::invoke(Fn, std::as_const(instance->value()));
-        if (n > static_cast<decltype(n)>(PY_SSIZE_T_MAX)) throw std::overflow_error("length does not fit Py_ssize_t");
+        if (n > static_cast<decltype(n)>(PY_SSIZE_T_MAX)) throw InternalFault("length does not fit Py_ssize_t");
         length = static_cast<Py_ssize_t>(n);
     });
     return length;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <stdexcept>
 
 namespace vexhold::ffi {
 namespace {
@@ -47,7 +48,13 @@ void set_error_from_current_exception() noexcept {
         if (!PyErr_Occurred()) set_panic("an interpreter call failed without setting an exception");
     } catch (const InvalidArgument& refusal) {
         set_error(PyExc_ValueError, refusal.message());
+    } catch (const InternalFault& fault) {
+        set_panic(fault.what());
     } catch (const std::bad_alloc&) {
+        PyErr_NoMemory();
+    } catch (const std::length_error&) {
+        // A container asked for more elements than it can ever hold: a size the host asked for, and no more
+        // a fault than an allocation that fails.
         PyErr_NoMemory();
     } catch (const std::exception& fault) {
         set_panic(fault.what());

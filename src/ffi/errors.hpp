@@ -17,8 +17,8 @@ PyObject* panic_exception_type();
 // Sets the current exception from a C++ exception that escaped an entry point. Called inside a catch block.
 void set_error_from_current_exception() noexcept;
 
-// Runs an entry point's body and turns every C++ exception into a set interpreter exception: own refusals
-// become ValueError, allocation failure MemoryError, anything else PanicException.
+// Runs an entry point's body and turns every C++ exception into a set interpreter exception by the rules of
+// types/error.hpp: own refusals become ValueError, memory that cannot be had MemoryError, faults PanicException.
 template <class Body>
 PyObject* guard(Body&& body) noexcept {
     try {

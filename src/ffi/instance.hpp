@@ -83,7 +83,7 @@ private:
 template <class T, class Make>
 PyObject* new_instance(Make&& make) {
     PyTypeObject* type = ClassRegistry<T>::type;
-    if (type == nullptr) throw std::logic_error("class used before it was registered");
+    if (type == nullptr) throw InternalFault("class used before it was registered");
     auto alloc = reinterpret_cast<allocfunc>(PyType_GetSlot(type, Py_tp_alloc));
     Ref object = Ref::checked(alloc(type, 0));
     auto* instance = Instance<T>::from(object.get());

@@ -1,7 +1,6 @@
 #include "module.hpp"
 
 #include <set>
-#include <stdexcept>
 
 namespace vexhold::ffi {
 
@@ -27,7 +26,7 @@ void Definitions::value(const char* name, std::string text) {
 
 void Definitions::declare(const char* name, Entry entry) {
     if (!entries_.emplace(name, std::move(entry)).second) {
-        throw std::logic_error(std::string("defined twice: ") + name);
+        throw InternalFault(std::string("defined twice: ") + name);
     }
 }
 
@@ -42,7 +41,7 @@ PyObject* Definitions::make(const Entry& entry, PyObject* module) const {
         case Entry::Kind::type:
             return entry.type->make_type(module);
     }
-    throw std::logic_error("unknown definition kind");
+    throw InternalFault("unknown definition kind");
 }
 
 namespace {
@@ -66,13 +65,13 @@ void append_to_all(PyObject* module, std::string_view name) {
 
 void Definitions::register_all(PyObject* module, std::span<const std::string_view> order) const {
     if (order.size() != entries_.size()) {
-        throw std::logic_error("the registration table and the definitions disagree in size");
+        throw InternalFault("the registration table and the definitions disagree in size");
     }
     std::set<std::string_view> registered;
     for (std::string_view name : order) {
-        if (!registered.insert(name).second) throw std::logic_error("registered twice: " + std::string(name));
+        if (!registered.insert(name).second) throw InternalFault("registered twice: " + std::string(name));
         auto found = entries_.find(name);
-        if (found == entries_.end()) throw std::logic_error("registered but never defined: " + std::string(name));
+        if (found == entries_.end()) throw InternalFault("registered but never defined: " + std::string(name));
         Ref object = Ref::checked(make(found->second, module));
         append_to_all(module, name);
         std::string key(name);

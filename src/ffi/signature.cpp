@@ -3,7 +3,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <stdexcept>
 
 #include "errors.hpp"
 
@@ -50,7 +49,7 @@ Signature::Signature(std::string owner, std::string name, std::initializer_list<
         if (p.default_value() != nullptr) {
             seen_default = true;
         } else if (seen_default) {
-            throw std::logic_error(full_name_ + ": required parameter '" + p.name() + "' follows a default");
+            throw InternalFault(full_name_ + ": required parameter '" + p.name() + "' follows a default");
         } else {
             ++required_;
         }

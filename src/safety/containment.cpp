@@ -1,7 +1,6 @@
 #include "safety/containment.hpp"
 
 #include <cmath>
-#include <stdexcept>
 
 #include "numeric/rules.hpp"
 #include "types/error.hpp"
@@ -37,7 +36,7 @@ bool sphere_intersects_sphere(Point3 c1, double r1, Point3 c2, double r2) noexce
 bool sphere_intersects_aabb(Point3 centre, double radius, Point3 min_corner, Point3 max_corner) {
     for (int axis = 0; axis < 3; ++axis) {
         if (!(min_corner[axis] <= max_corner[axis])) {
-            throw std::logic_error("sphere_intersects_aabb: min_corner must not exceed max_corner on axis " +
+            throw InternalFault("sphere_intersects_aabb: min_corner must not exceed max_corner on axis " +
                                    std::string(1, "xyz"[axis]) + " (NaN corners are refused)");
         }
     }

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <stdexcept>
+
+#include "types/error.hpp"
 
 namespace vexhold::ssgf {
 namespace {
@@ -23,7 +24,7 @@ double sigmoid(double x) noexcept {
 
 void check_sizes(std::span<const double> z, std::size_t n, std::size_t matrix) {
     if (z.size() < latent_size(n) || matrix != n * n) {
-        throw std::logic_error("latent vector or matrix too short for the node count");
+        throw InternalFault("latent vector or matrix too short for the node count");
     }
 }
 
@@ -44,7 +45,7 @@ void decode_gram_softplus(std::span<const double> z, std::size_t n, std::span<do
 void softplus_latent_gradient(std::span<const double> z, std::size_t n, std::span<const double> du_dw,
                               std::span<double> gradient) {
     check_sizes(z, n, du_dw.size());
-    if (gradient.size() < latent_size(n)) throw std::logic_error("latent gradient too short for the node count");
+    if (gradient.size() < latent_size(n)) throw InternalFault("latent gradient too short for the node count");
     std::size_t k = 0;
     for (std::size_t i = 0; i < n; ++i) {
         for (std::size_t j = i + 1; j < n; ++j, ++k) {

@@ -1,7 +1,6 @@
 #include "ssgf/engine.hpp"
 
 #include <algorithm>
-#include <new>
 #include <string>
 
 #include "numeric/rules.hpp"
@@ -156,7 +155,6 @@ StepLog SSGFEngine::outer_step() {
 
 std::vector<StepLog> SSGFEngine::run(std::uint64_t n_outer) {
     std::vector<StepLog> logs;
-    if (n_outer > logs.max_size()) throw std::bad_alloc();
     logs.reserve(n_outer);
     for (std::uint64_t k = 0; k < n_outer; ++k) logs.push_back(outer_step());
     return logs;

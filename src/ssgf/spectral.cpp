@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "physics/bounded.hpp"
+#include "types/error.hpp"
 
 namespace vexhold::ssgf {
 namespace {
@@ -235,7 +236,7 @@ void SpectralBridge::compute_eigenpairs(std::span<const double> w, std::span<dou
                                         std::span<double> eigenvectors) {
     const std::size_t n = n_;
     if (w.size() != n * n || eigenvalues.size() != n || eigenvectors.size() != n * n) {
-        throw std::logic_error("spectral bridge called with matrices of another size");
+        throw InternalFault("spectral bridge called with matrices of another size");
     }
     load_laplacian(w);
     diagonalise();

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <new>
 #include <string>
 
 #include "numeric/rules.hpp"
@@ -18,12 +17,9 @@ const ChunkAggregate& no_scores() {
     return neutral;
 }
 
-// One entry per hypothesis chunk, as the caller asked; a count beyond what can be allocated is a memory
-// failure, not an internal fault.
-std::vector<double> neutral_scores(std::uint64_t n_hyp) {
-    if (n_hyp > std::vector<double>().max_size()) throw std::bad_alloc();
-    return std::vector<double>(n_hyp, NEUTRAL_SCORE);
-}
+// One entry per hypothesis chunk, as the caller asked; a count beyond what a vector can hold fails as memory
+// that cannot be had.
+std::vector<double> neutral_scores(std::uint64_t n_hyp) { return std::vector<double>(n_hyp, NEUTRAL_SCORE); }
 
 // Visits the positions of hypothesis column h (h, h + n_hyp, ... for at most n_prem premises) that lie below
 // `limit`. Stops at the end of the list, so huge counts over a short list cost only what the list holds, and

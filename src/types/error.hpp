@@ -1,10 +1,14 @@
 #pragma once
-// The library's failures as plain C++ values.
+// The library's failures as plain C++ values, and what the host sees of each:
 //
-// InvalidArgument is an operation's own refusal of its input: the host sees it as ValueError carrying exactly
-// the message. VexholdError is the scoring kernel's error type; it is shown by its display form. Any other
-// exception that leaves an operation is an internal fault, which the binding layer reports as PanicException.
-#include <cstdint>
+// - InvalidArgument: an operation's own refusal of its input; ValueError carrying exactly the message.
+// - VexholdError: the scoring kernel's error, an InvalidArgument shown by its display form.
+// - InternalFault: a broken invariant, or a limit that the host must respect and did not; PanicException
+//   carrying the message. Code that meets such a state throws this type and no other.
+//
+// The binding layer decides the rest once for all: std::bad_alloc, and std::length_error from a container asked
+// to hold more than it can, are memory that cannot be had (MemoryError); any other exception is a fault that
+// nobody named (PanicException).
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -23,28 +27,18 @@ private:
     std::string message_;
 };
 
-enum class ErrorKind {
-    Coherence,
-    KernelHalt,
-    Generator,
-    Validation,
-    Nli,
-    KnowledgeStore,
-    Timeout,
-    Config,
-    Numerical,
-};
-
+// Only the configuration kind of the scoring kernel's error ever occurs.
 class VexholdError : public InvalidArgument {
 public:
-    VexholdError(ErrorKind kind, const std::string& detail);
-    static VexholdError timeout(std::uint64_t deadline_ms);
-    static VexholdError config(const std::string& detail) { return {ErrorKind::Config, detail}; }
-
-    ErrorKind kind() const noexcept { return kind_; }
+    static VexholdError config(const std::string& detail) { return VexholdError("config error: " + detail); }
 
 private:
-    ErrorKind kind_;
+    explicit VexholdError(std::string message) : InvalidArgument(std::move(message)) {}
+};
+
+class InternalFault : public std::logic_error {
+public:
+    using std::logic_error::logic_error;
 };
 
 }  // namespace vexhold

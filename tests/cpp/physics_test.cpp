@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <stdexcept>
 #include <vector>
 
 #include "check.hpp"
@@ -98,7 +97,7 @@ void tcbo_controller() {
     bool threw = false;
     try {
         broken.step(0.0, 1.0, 1.0);
-    } catch (const std::logic_error&) {
+    } catch (const vexhold::InternalFault&) {
         threw = true;
     }
     check(threw && broken.integral() == 0.0 && broken.last_error() == 0.0 && broken.p_h1_history().empty(),

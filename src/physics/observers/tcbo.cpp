@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <stdexcept>
 
 #include "numeric/format.hpp"
 #include "numeric/rules.hpp"
 #include "physics/bounded.hpp"
+#include "types/error.hpp"
 
 namespace vexhold::physics {
 // A window so large that the sizes derived from it would wrap saturates instead: the observer then simply
@@ -116,7 +116,7 @@ double TCBOController::step(double p_h1, double current_kappa, double dt) {
     // Checked before anything changes: an invalid bound is a limit the caller must respect, so it is a fault
     // (PanicException at the host), and the controller is left exactly as it was.
     if (!(kappa_max_ >= 0.0)) {
-        throw std::logic_error("kappa_max must be a number >= 0 to clamp kappa into [0, kappa_max], got " +
+        throw InternalFault("kappa_max must be a number >= 0 to clamp kappa into [0, kappa_max], got " +
                                numeric::format_float(kappa_max_));
     }
     // One-sided error: a p_h1 above the threshold contributes nothing (a NaN difference counts as 0).

@@ -9,6 +9,8 @@
 
 #include <decaf/common.h>
 
+#include "types/error.hpp"
+
 namespace vexhold::zk {
 
 void fill_from_os(std::span<std::uint8_t> out) {
@@ -17,7 +19,7 @@ void fill_from_os(std::span<std::uint8_t> out) {
         const ssize_t got = getrandom(out.data() + filled, out.size() - filled, 0);
         if (got < 0) {
             if (errno == EINTR) continue;
-            throw EntropyError(std::string("operating system entropy source failed: ") + std::strerror(errno));
+            throw InternalFault(std::string("operating system entropy source failed: ") + std::strerror(errno));
         }
         filled += static_cast<std::size_t>(got);
     }

@@ -3,17 +3,12 @@
 // There is deliberately no seeded or deterministic variant.
 #include <cstdint>
 #include <span>
-#include <stdexcept>
 
 #include "safety/zk/scalar.hpp"
 
 namespace vexhold::zk {
 
-// The entropy source failed: an internal fault, not a refusal of the caller's input.
-struct EntropyError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
+// Throws InternalFault when the entropy source fails: a fault, not a refusal of the caller's input.
 void fill_from_os(std::span<std::uint8_t> out);
 
 // 64 bytes from the OS reduced mod l, so the result is uniform to within 2^-250.

@@ -21,7 +21,7 @@ struct ThresholdProof {
 
 // Throws vexhold::InvalidArgument for a refused statement or parameter (messages in check order: bit width,
 // empty values, u64 overflow of the sum, threshold not met, difference too wide for `bits`), and
-// vexhold::zk::EntropyError if the operating system's entropy source fails.
+// vexhold::InternalFault if the operating system's entropy source fails.
 ThresholdProof prove_threshold(std::span<const std::uint64_t> values, std::uint64_t threshold, std::uint64_t bits,
                                std::span<const std::uint8_t> context);
 
