@@ -47,32 +47,18 @@ private:
     std::size_t* consumed_;
 };
 
-enum class FieldKind { real, count };
-
+// The field table as the reader needs it: indexed at run time by a key's or an element's position.
 struct Field {
     const char* name;
-    FieldKind kind;
     std::variant<double VexholdConfig::*, std::uint64_t VexholdConfig::*> member;
+
+    bool is_count() const noexcept { return std::holds_alternative<std::uint64_t VexholdConfig::*>(member); }
+    const char* expected_name() const noexcept { return is_count() ? "u64" : "f64"; }
 };
 
-constexpr std::size_t field_count = 12;
-
-const std::array<Field, field_count> fields{{
-    {"coherence_threshold", FieldKind::real, &VexholdConfig::coherence_threshold},
-    {"hard_limit", FieldKind::real, &VexholdConfig::hard_limit},
-    {"soft_limit", FieldKind::real, &VexholdConfig::soft_limit},
-    {"w_logic", FieldKind::real, &VexholdConfig::w_logic},
-    {"w_fact", FieldKind::real, &VexholdConfig::w_fact},
-    {"window_size", FieldKind::count, &VexholdConfig::window_size},
-    {"window_threshold", FieldKind::real, &VexholdConfig::window_threshold},
-    {"trend_window", FieldKind::count, &VexholdConfig::trend_window},
-    {"trend_threshold", FieldKind::real, &VexholdConfig::trend_threshold},
-    {"history_window", FieldKind::count, &VexholdConfig::history_window},
-    {"deadline_ms", FieldKind::count, &VexholdConfig::deadline_ms},
-    {"logit_entropy_limit", FieldKind::real, &VexholdConfig::logit_entropy_limit},
-}};
-
-const char* expected_name(FieldKind kind) { return kind == FieldKind::real ? "f64" : "u64"; }
+const std::array<Field, CONFIG_FIELD_COUNT> fields = std::apply(
+    [](const auto&... field) { return std::array<Field, CONFIG_FIELD_COUNT>{Field{field.name, field.member}...}; },
+    CONFIG_FIELDS);
 
 // Builds the record from SAX events. Returning false stops the parser; `error` then holds the message and
 // `error_offset` how much of the text had been read.
@@ -113,7 +99,7 @@ public:
     bool key(string_t& name) {
         if (depth_ != 1) return true;
         current_ = std::nullopt;
-        for (std::size_t i = 0; i < field_count; ++i) {
+        for (std::size_t i = 0; i < CONFIG_FIELD_COUNT; ++i) {
             if (name != fields[i].name) continue;
             if (given_[i]) return fail(std::string("duplicate field `") + fields[i].name + "`");
             current_ = i;
@@ -124,7 +110,7 @@ public:
     bool end_object() {
         --depth_;
         if (depth_ != 0) return true;
-        for (std::size_t i = 0; i < field_count; ++i) {
+        for (std::size_t i = 0; i < CONFIG_FIELD_COUNT; ++i) {
             if (!given_[i]) return fail(std::string("missing field `") + fields[i].name + "`");
         }
         return true;
@@ -133,7 +119,7 @@ public:
     bool end_array() {
         --depth_;
         if (depth_ != 0) return true;
-        if (elements_ != field_count) return invalid_length();
+        if (elements_ != CONFIG_FIELD_COUNT) return invalid_length();
         return true;
     }
 
@@ -150,7 +136,7 @@ private:
     std::optional<std::size_t> target() {
         if (top_ == Container::object) return current_;
         std::size_t index = elements_++;
-        if (index < field_count) return index;
+        if (index < CONFIG_FIELD_COUNT) return index;
         return std::nullopt;
     }
 
@@ -163,7 +149,7 @@ private:
         if (depth_ == 1) {
             if (auto index = target()) {
                 return fail(std::string("invalid type: ") + shown + ", expected " +
-                            expected_name(fields[*index].kind));
+                            fields[*index].expected_name());
             }
         }
         ++depth_;
@@ -174,7 +160,7 @@ private:
         if (depth_ == 0) return fail("invalid type: " + shown + ", expected struct VexholdConfig");
         if (depth_ != 1) return true;
         if (auto index = target()) {
-            return fail("invalid type: " + shown + ", expected " + expected_name(fields[*index].kind));
+            return fail("invalid type: " + shown + ", expected " + fields[*index].expected_name());
         }
         return true;
     }
@@ -187,7 +173,7 @@ private:
         auto index = target();
         if (!index) return true;
         const Field& field = fields[*index];
-        if (field.kind == FieldKind::real) {
+        if (!field.is_count()) {
             config.*std::get<double VexholdConfig::*>(field.member) = as_real;
         } else if (as_count) {
             config.*std::get<std::uint64_t VexholdConfig::*>(field.member) = *as_count;
@@ -199,8 +185,8 @@ private:
     }
 
     bool invalid_length() {
-        return fail("invalid length " + std::to_string(elements_) +
-                    ", expected struct VexholdConfig with 12 elements");
+        return fail("invalid length " + std::to_string(elements_) + ", expected struct VexholdConfig with " +
+                    std::to_string(CONFIG_FIELD_COUNT) + " elements");
     }
 
     bool fail(std::string message) {
@@ -240,7 +226,7 @@ private:
     int depth_ = 0;
     std::size_t elements_ = 0;
     std::optional<std::size_t> current_;
-    std::array<bool, field_count> given_{};
+    std::array<bool, CONFIG_FIELD_COUNT> given_{};
 };
 
 // Line and column (both from 1) of the last character read when `offset` characters have been consumed.
