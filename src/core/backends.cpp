@@ -1,5 +1,6 @@
 #include "backends.hpp"
 
+#include "numeric/neutral.hpp"
 #include "numeric/rules.hpp"
 #include "text/phrase_verdict.hpp"
 #include "text/unicode.hpp"
@@ -11,7 +12,7 @@ double HeuristicNli::score(std::string_view premise, std::string_view hypothesis
     const std::string lowered = text::to_lowercase(hypothesis);
     if (std::optional<double> verdict = text::phrase_verdict(lowered)) return *verdict;
     const text::WordSet premise_words = text::lower_word_set(premise);
-    if (premise_words.empty()) return 0.5;
+    if (premise_words.empty()) return numeric::NEUTRAL_SCORE;
     const text::WordSet hypothesis_words = text::word_set(lowered);
     double ratio = text::containment(premise_words, hypothesis_words);
     double product = ratio * -0.3;

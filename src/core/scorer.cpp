@@ -2,16 +2,13 @@
 
 #include <cmath>
 
+#include "numeric/neutral.hpp"
 #include "numeric/rules.hpp"
 #include "text/word_set.hpp"
 
 namespace vexhold::core {
-namespace {
 
-// What a divergence gives when it cannot decide (no context, no words, an unusable backend value).
-constexpr double neutral_score = 0.5;
-
-}  // namespace
+using numeric::NEUTRAL_SCORE;
 
 CoherenceScorer::CoherenceScorer(const VexholdConfig& config, std::shared_ptr<const NliBackend> nli,
                                  std::shared_ptr<const GroundTruthStore> knowledge)
@@ -20,16 +17,16 @@ CoherenceScorer::CoherenceScorer(const VexholdConfig& config, std::shared_ptr<co
 double CoherenceScorer::logical_divergence(std::string_view prompt, std::string_view text_output) const {
     double raw = nli_->score(prompt, text_output);
     // A host backend may return anything; only a finite value says something, and it is held to [0, 1].
-    if (!std::isfinite(raw)) return neutral_score;
+    if (!std::isfinite(raw)) return NEUTRAL_SCORE;
     return numeric::clamp(raw, 0.0, 1.0);
 }
 
 double CoherenceScorer::factual_divergence(std::string_view prompt, std::string_view text_output) const {
     std::optional<std::string> context = knowledge_->retrieve_context(prompt);
-    if (!context) return neutral_score;
+    if (!context) return NEUTRAL_SCORE;
     const text::WordSet context_words = text::lower_word_set(*context);
     const text::WordSet response_words = text::lower_word_set(text_output);
-    if (context_words.empty() || response_words.empty()) return neutral_score;
+    if (context_words.empty() || response_words.empty()) return NEUTRAL_SCORE;
     return numeric::clamp(1.0 - text::jaccard(context_words, response_words), 0.0, 1.0);
 }
 

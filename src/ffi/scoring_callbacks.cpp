@@ -1,6 +1,7 @@
 #include "scoring_callbacks.hpp"
 
 #include "host_call.hpp"
+#include "numeric/neutral.hpp"
 
 namespace vexhold::ffi {
 namespace {
@@ -37,14 +38,13 @@ std::optional<double> as_float(PyObject* result) {
 }  // namespace
 
 double ExternalNli::score(std::string_view premise, std::string_view hypothesis) const {
-    constexpr double neutral_score = 0.5;
     InterpreterLock lock;
     Ref arguments = pack_arguments(premise, hypothesis);
     Ref result = Ref::steal(PyObject_Call(callback_.get(), arguments.get(), nullptr));
     std::optional<double> value = result ? as_float(result.get()) : std::nullopt;
     if (!value) {
         absorb_scorer_callback_error();
-        return neutral_score;
+        return numeric::NEUTRAL_SCORE;
     }
     return *value;
 }

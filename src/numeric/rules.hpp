@@ -19,6 +19,13 @@ inline double sum(std::span<const double> values) noexcept {
     return total;
 }
 
+// The squares summed left to right from `start`: from -0.0 unless a caller needs an empty sum to be +0.0.
+inline double sum_of_squares(std::span<const double> values, double start = -0.0) noexcept {
+    double total = start;
+    for (double v : values) total += v * v;
+    return total;
+}
+
 // Whether every value is a number other than an infinity (an empty list passes).
 inline bool all_finite(std::span<const double> values) noexcept {
     return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });

@@ -5,6 +5,7 @@
 
 #include "numeric/rules.hpp"
 #include "physics/bounded.hpp"
+#include "physics/phase_model.hpp"
 
 namespace vexhold::physics {
 namespace {
@@ -51,20 +52,9 @@ double L16Controller::recovery_cost(std::span<const double> theta, double r_glob
     const double base = (1.0 - r_c) + drift;
     if (theta.empty()) return 0.01 * h_frob + (gap + base);
 
-    double s = 0.0, c = 0.0, s2 = 0.0, c2 = 0.0;
-    for (double x : theta) {
-        const double sx = std::sin(x);
-        const double cx = std::cos(x);
-        s += sx;
-        c += cx;
-        s2 += sx * sx;
-        c2 += cx * cx;
-    }
-    const double len = static_cast<double>(theta.size());
-    const double mean_s = s / len;
-    const double mean_c = c / len;
-    const double var_sin = s2 / len - mean_s * mean_s;
-    const double var_cos = c2 / len - mean_c * mean_c;
+    const CircularMoments m = circular_moments(theta);
+    const double var_sin = m.mean_sin_squared - m.mean_sin * m.mean_sin;
+    const double var_cos = m.mean_cos_squared - m.mean_cos * m.mean_cos;
     return 0.01 * h_frob + (gap + (base + (var_sin + var_cos)));
 }
 

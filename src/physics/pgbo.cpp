@@ -8,16 +8,6 @@
 #include "physics/phase_model.hpp"
 
 namespace vexhold::physics {
-namespace {
-
-double sum_of_squares(std::span<const double> values) noexcept {
-    double total = -0.0;
-    for (double v : values) total += v * v;
-    return total;
-}
-
-}  // namespace
-
 PGBOEngine::PGBOEngine(std::size_t n, PGBOConfig config)
     : a_mu_(checked_field_order(n), 0.0), u_mu_(n, 0.0), h_munu_(n * n, 0.0), config_(config), n_(n) {}
 
@@ -40,7 +30,7 @@ std::pair<std::span<const double>, std::span<const double>> PGBOEngine::compute(
     }
     for (std::size_t i = 0; i < n; ++i) u_mu_[i] = u_mu_[i] - config_.alpha * a_mu_[i];
 
-    double norm = std::sqrt(sum_of_squares(u_mu_));
+    double norm = std::sqrt(numeric::sum_of_squares(u_mu_));
     if (norm > 1e-12) {
         // Soft cap: |u| maps to |u| / (|u| / u_cap + 1), which stays below u_cap.
         const double s = 1.0 / (norm / config_.u_cap + 1.0);
@@ -61,7 +51,7 @@ std::pair<std::span<const double>, std::span<const double>> PGBOEngine::compute(
         h_trace_ = trace;
     }
     // sqrt(-0.0) is -0.0, so an empty field reports -0.0 as it should.
-    h_frob_ = std::sqrt(sum_of_squares(h_munu_));
+    h_frob_ = std::sqrt(numeric::sum_of_squares(h_munu_));
     u_norm_ = norm;
     return {u_mu_, h_munu_};
 }

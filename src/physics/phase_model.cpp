@@ -48,20 +48,28 @@ std::uint64_t wall_clock_seed() noexcept {
     return static_cast<std::uint64_t>(now.tv_sec) * 1'000'000'000ULL + static_cast<std::uint64_t>(now.tv_nsec);
 }
 
+CircularMoments circular_moments(std::span<const double> theta) noexcept {
+    double s = 0.0, c = 0.0, s2 = 0.0, c2 = 0.0;
+    for (double x : theta) {
+        const double sx = std::sin(x);
+        const double cx = std::cos(x);
+        s += sx;
+        c += cx;
+        s2 += sx * sx;
+        c2 += cx * cx;
+    }
+    const double len = static_cast<double>(theta.size());
+    return {s / len, c / len, s2 / len, c2 / len};
+}
+
+double CircularMoments::resultant_length() const noexcept {
+    const double r = std::sqrt(mean_sin * mean_sin + mean_cos * mean_cos);
+    return r > 1.0 ? 1.0 : r;
+}
+
 double order_parameter(std::span<const double> theta) noexcept {
     if (theta.empty()) return 0.0;
-    double sin_sum = 0.0;
-    double cos_sum = 0.0;
-    for (double x : theta) {
-        sin_sum += std::sin(x);
-        cos_sum += std::cos(x);
-    }
-    double len = static_cast<double>(theta.size());
-    double s = sin_sum / len;
-    double c = cos_sum / len;
-    double r = std::sqrt(s * s + c * c);
-    // Rounding can push R of aligned phases just above 1; a NaN fails the comparison and stays NaN.
-    return r > 1.0 ? 1.0 : r;
+    return circular_moments(theta).resultant_length();
 }
 
 double wrap_phase(double x) noexcept {

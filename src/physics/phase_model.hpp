@@ -56,6 +56,20 @@ private:
 // Nanoseconds since the Unix epoch on the real-time clock, low 64 bits; 0 before the epoch.
 std::uint64_t wall_clock_seed() noexcept;
 
+// The phases as points on the unit circle: the means of their sines and cosines (together the mean of
+// e^(i theta)) and of the squares of both. Each sum runs in phase order; an empty vector gives 0/0 = NaN.
+struct CircularMoments {
+    double mean_sin;
+    double mean_cos;
+    double mean_sin_squared;
+    double mean_cos_squared;
+
+    // |mean of e^(i theta)|, capped at 1: rounding can push R of aligned phases just above 1. NaN stays NaN.
+    double resultant_length() const noexcept;
+};
+
+CircularMoments circular_moments(std::span<const double> theta) noexcept;
+
 // Kuramoto order parameter R = |mean of e^(i theta)|, capped at 1; 0 for an empty vector.
 double order_parameter(std::span<const double> theta) noexcept;
 

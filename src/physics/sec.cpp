@@ -110,17 +110,7 @@ SECResult SECFunctional::evaluate(std::span<const double> theta, const std::opti
     r.v_normalised = numeric::clamp(v / normaliser_, 0.0, 1.0);
 
     // Unlike order_parameter, an empty vector gives 0/0 = NaN here.
-    double sin_sum = 0.0;
-    double cos_sum = 0.0;
-    for (double x : theta) {
-        sin_sum += std::sin(x);
-        cos_sum += std::cos(x);
-    }
-    const double len = static_cast<double>(theta.size());
-    const double s = sin_sum / len;
-    const double c = cos_sum / len;
-    const double radius = std::sqrt(c * c + s * s);
-    r.r_global = radius > 1.0 ? 1.0 : radius;
+    r.r_global = circular_moments(theta).resultant_length();
 
     r.dv_dt = 0.0;
     if (previous_v_) {

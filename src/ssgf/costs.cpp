@@ -6,15 +6,10 @@
 
 #include "numeric/rules.hpp"
 #include "physics/l16.hpp"
+#include "physics/phase_model.hpp"
 
 namespace vexhold::ssgf {
 namespace {
-
-double sum_of_squares(std::span<const double> values, double start) noexcept {
-    double total = start;
-    for (double v : values) total += v * v;
-    return total;
-}
 
 // Mean weight of the anchor node's row minus 1, when the graph has that node.
 std::optional<double> anchor_deviation(std::span<const double> w, std::size_t n) noexcept {
@@ -31,20 +26,9 @@ CostTerms compute_costs(const CostInputs& in) {
     const std::size_t m = in.theta.size();
     CostTerms c;
 
-    double sin_sum = 0.0;
-    double cos_sum = 0.0;
-    for (double x : in.theta) {
-        sin_sum += std::sin(x);
-        cos_sum += std::cos(x);
-    }
-    const double mean_sin = sin_sum / static_cast<double>(m);
-    const double mean_cos = cos_sum / static_cast<double>(m);
-    if (m == 0) {
-        c.c_micro = 1.0;
-    } else {
-        const double r = std::sqrt(mean_cos * mean_cos + mean_sin * mean_sin);
-        c.c_micro = 1.0 - numeric::min(r, 1.0);
-    }
+    const physics::CircularMoments phases = physics::circular_moments(in.theta);
+    // A NaN R (phases that are not all finite) costs nothing: the NaN-ignoring minimum turns it into 1.
+    c.c_micro = m == 0 ? 1.0 : 1.0 - numeric::min(phases.resultant_length(), 1.0);
 
     if (n >= 2 && in.eigenvectors.size() >= 2 * n && in.reference.size() >= 2 * n) {
         double drift = 0.0;
@@ -56,7 +40,7 @@ CostTerms compute_costs(const CostInputs& in) {
     }
 
     if (in.eigenvalues.size() >= 2 && m >= 8) {
-        const double mean_phase = std::atan2(mean_sin, mean_cos);
+        const double mean_phase = std::atan2(phases.mean_sin, phases.mean_cos);
         const double s = std::sin(in.theta[7] - mean_phase);
         c.c8 = s * s / numeric::max(in.eigenvalues[1], 1e-12);
     }
@@ -66,13 +50,13 @@ CostTerms compute_costs(const CostInputs& in) {
     // Every node carries label 0, so no pair crosses a label boundary and c10 stays 0.
 
     const double inverse_fiedler = in.eigenvalues.size() >= 2 ? 0.1 / (in.eigenvalues[1] + 1e-8) : 0.1;
-    c.c_reg = 0.01 * sum_of_squares(in.w, 0.0) + inverse_fiedler;
+    c.c_reg = 0.01 * numeric::sum_of_squares(in.w, 0.0) + inverse_fiedler;
 
     const double shortfall = numeric::max(physics::L16Controller::BOUNDARY_THRESHOLD - in.p_h1, 0.0);
     c.c_tcbo = shortfall * shortfall;
 
     // A present but empty field keeps the -0.0 of its empty sum.
-    if (in.field) c.c_pgbo = 0.01 * sum_of_squares(*in.field, -0.0);
+    if (in.field) c.c_pgbo = 0.01 * numeric::sum_of_squares(*in.field);
 
     const auto& w = COST_WEIGHTS;
     c.u_total = w[0] * c.c_micro + w[1] * c.c7 + w[2] * c.c8 + w[3] * c.c9 + w[4] * c.c10 + w[5] * c.c_reg +
