@@ -21,7 +21,7 @@ import simpleeval  # noqa: E402
 
 import text_checks_reference as ref  # noqa: E402
 import vexhold_kernel as vk  # noqa: E402
-from timing import median_seconds  # noqa: E402
+from timing import median_seconds, total_seconds  # noqa: E402
 
 RUNS = 7
 SIZES = (1_000, 10_000, 100_000)
@@ -75,6 +75,12 @@ def same(a, b):
     return a == b
 
 
+def per_call(action):
+    """Median seconds per call, timing batches of calls long enough (about a millisecond) for the clock."""
+    repeat = max(1, int(1e-3 / max(total_seconds(action), 1e-7)))
+    return median_seconds(lambda: total_seconds(action, repeat), RUNS) / repeat
+
+
 def show(label, module_seconds, peers):
     parts = [f"module {module_seconds * 1e3:9.3f} ms"]
     for name, seconds in peers:
@@ -106,7 +112,7 @@ def compare_speed():
             for name, peer in peers:
                 if not same(peer(), expected):
                     raise SystemExit(f"{label}: the module and {name} disagree at {size} bytes")
-            show(label, median_seconds(module, RUNS), [(name, median_seconds(peer, RUNS)) for name, peer in peers])
+            show(label, per_call(module), [(name, per_call(peer)) for name, peer in peers])
 
 
 # Per pattern: the check that runs it and the unit whose repetition makes a backtracking search restart or fail
@@ -131,7 +137,8 @@ HOSTILE = [
     ("statistic", "freshness", "GDP a "),
     ("record", "freshness", "most "),
     ("sentences", "sentences", "Dr. "),
-    ("arithmetic nesting", "arithmetic", "(-"),
+    ("arithmetic, long", "arithmetic", "(1 + 2) * "),
+    ("arithmetic, deep nesting", "arithmetic", "(-"),
 ]
 CHECKS = {
     "verify": lambda t: vk.rust_verify_numeric(t, 2025),

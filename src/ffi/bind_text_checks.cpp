@@ -15,6 +15,17 @@
 namespace vexhold::ffi {
 
 template <>
+struct Caster<heuristics::Chunks> {
+    static PyObject* cast(const heuristics::Chunks& chunks) {
+        Ref list = Ref::checked(PyList_New(static_cast<Py_ssize_t>(chunks.size())));
+        for (std::size_t i = 0; i < chunks.size(); ++i) {
+            PyList_SetItem(list.get(), static_cast<Py_ssize_t>(i), to_python(chunks[i]));
+        }
+        return list.release();
+    }
+};
+
+template <>
 struct Caster<heuristics::MergedSpan> {
     static PyObject* cast(const heuristics::MergedSpan& s) {
         return to_python(std::tuple<std::int64_t, std::int64_t, double>(s.start, s.end, s.score));

@@ -1,21 +1,13 @@
 #include "chunks.hpp"
 
 #include <cmath>
+#include <utility>
 
 namespace vexhold::heuristics {
 namespace {
 
-std::string join_with_spaces(std::span<const std::string_view> sentences) {
-    std::size_t size = sentences.empty() ? 0 : sentences.size() - 1;
-    for (std::string_view s : sentences) size += s.size();
-    std::string chunk;
-    chunk.reserve(size);
-    for (std::size_t i = 0; i < sentences.size(); ++i) {
-        if (i > 0) chunk += ' ';
-        chunk += sentences[i];
-    }
-    return chunk;
-}
+// A chunk as the run of sentences [first, first + count).
+using SentenceRun = std::pair<std::size_t, std::size_t>;
 
 // floor((1 - overlap_ratio) x window) as a sentence count of at least 1. The product is below `window`
 // because overlap_ratio > 0; a negative or infinite product (a ratio above 1, or infinite) counts as 0.
@@ -25,9 +17,9 @@ std::size_t window_step(double overlap_ratio, std::size_t window) noexcept {
     return static_cast<std::size_t>(step);
 }
 
-std::vector<std::string> sliding_windows(std::span<const std::string_view> sentences, std::uint64_t budget,
+std::vector<SentenceRun> sliding_windows(std::span<const std::string_view> sentences, std::uint64_t budget,
                                          double overlap_ratio) {
-    std::vector<std::string> chunks;
+    std::vector<SentenceRun> runs;
     std::size_t i = 0;
     while (i < sentences.size()) {
         std::uint64_t total = estimate_tokens(sentences[i]);
@@ -37,26 +29,46 @@ std::vector<std::string> sliding_windows(std::span<const std::string_view> sente
             if (total > budget) break;
             ++end;
         }
-        chunks.push_back(join_with_spaces(sentences.subspan(i, end - i)));
+        runs.emplace_back(i, end - i);
         i += window_step(overlap_ratio, end - i);
     }
-    return chunks;
+    return runs;
 }
 
-std::vector<std::string> greedy_with_carry(std::span<const std::string_view> sentences, std::uint64_t budget) {
-    std::vector<std::string> chunks;
+std::vector<SentenceRun> greedy_with_carry(std::span<const std::string_view> sentences, std::uint64_t budget) {
+    std::vector<SentenceRun> runs;
     std::size_t first = 0;  // the current chunk is sentences[first, next)
     std::uint64_t total = 0;
     for (std::size_t next = 0; next < sentences.size(); ++next) {
         const std::uint64_t estimate = estimate_tokens(sentences[next]);
         if (next > first && total + estimate > budget) {
-            chunks.push_back(join_with_spaces(sentences.subspan(first, next - first)));
+            runs.emplace_back(first, next - first);
             first = next - 1;
             total = estimate_tokens(sentences[first]);
         }
         total += estimate;
     }
-    chunks.push_back(join_with_spaces(sentences.subspan(first)));
+    runs.emplace_back(first, sentences.size() - first);
+    return runs;
+}
+
+// Joins each run's sentences with single spaces, into a text sized once.
+Chunks join_runs(std::span<const std::string_view> sentences, const std::vector<SentenceRun>& runs) {
+    std::size_t size = 0;
+    for (auto [first, count] : runs) {
+        size += count == 0 ? 0 : count - 1;
+        for (std::string_view s : sentences.subspan(first, count)) size += s.size();
+    }
+    Chunks chunks;
+    chunks.text.reserve(size);
+    chunks.ends.reserve(runs.size());
+    for (auto [first, count] : runs) {
+        for (std::size_t i = first; i < first + count; ++i) {
+            if (i > first) chunks.text += ' ';
+            chunks.text += sentences[i];
+        }
+        chunks.ends.push_back(chunks.text.size());
+    }
     return chunks;
 }
 
@@ -64,13 +76,10 @@ std::vector<std::string> greedy_with_carry(std::span<const std::string_view> sen
 
 std::uint64_t estimate_tokens(std::string_view sentence) noexcept { return sentence.size() / 4 + 1; }
 
-std::vector<std::string> build_chunks(std::span<const std::string_view> sentences, std::uint64_t budget,
-                                      double overlap_ratio) {
-    if (overlap_ratio > 0.0) {
-        if (sentences.empty()) return {std::string()};
-        return sliding_windows(sentences, budget, overlap_ratio);
-    }
-    return greedy_with_carry(sentences, budget);
+Chunks build_chunks(std::span<const std::string_view> sentences, std::uint64_t budget, double overlap_ratio) {
+    const bool sliding = overlap_ratio > 0.0 && !sentences.empty();
+    return join_runs(sentences, sliding ? sliding_windows(sentences, budget, overlap_ratio)
+                                        : greedy_with_carry(sentences, budget));
 }
 
 }  // namespace vexhold::heuristics
