@@ -7,6 +7,7 @@ The patterns are the checks' patterns as first written. Each function takes the 
 
 import functools
 import math
+import operator
 import re
 from decimal import Decimal
 
@@ -219,6 +220,10 @@ def extract_reasoning_steps(text, engine=dialect):
 
 # ---- arithmetic -------------------------------------------------------------------------------------------------
 
+ARITH_OPERATORS = {
+    "+": operator.add, "-": operator.sub, "*": operator.mul,
+    "/": lambda a, b: a / b if b else ieee_divide(a, b),
+}
 ARITH_TOKEN = re.compile(rf"[{WHITE_SPACE}]+|([0-9.][0-9.,]*)|([-+*/()×·÷])|(.)")
 
 
@@ -258,29 +263,21 @@ def eval_arithmetic(expr):
             return None if value is None else -value
         return None
 
-    def term():
+    def chain(operand, operators):
+        """Operands joined by any of `operators`, applied from the left."""
         nonlocal pos
-        value = factor()
-        while value is not None and peek() in ("*", "/"):
+        value = operand()
+        while value is not None and peek() in operators:
             op = tokens[pos]
             pos += 1
-            rhs = factor()
+            rhs = operand()
             if rhs is None:
                 return None
-            value = value * rhs if op == "*" else (value / rhs if rhs else ieee_divide(value, rhs))
+            value = ARITH_OPERATORS[op](value, rhs)
         return value
 
     def expr_():
-        nonlocal pos
-        value = term()
-        while value is not None and peek() in ("+", "-"):
-            op = tokens[pos]
-            pos += 1
-            rhs = term()
-            if rhs is None:
-                return None
-            value = value + rhs if op == "+" else value - rhs
-        return value
+        return chain(lambda: chain(factor, ("*", "/")), ("+", "-"))
 
     value = expr_() if tokens else None
     if value is None or pos != len(tokens) or not math.isfinite(value):
