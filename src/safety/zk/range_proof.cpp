@@ -154,6 +154,199 @@ void prove_inner_product(Transcript& transcript, const Scalar& w, const Scalar& 
     wipe(b);
 }
 
+// ---- the transcript both sides write -------------------------------------------------------------------
+
+void start_transcript(Transcript& t, std::size_t n, const CompressedPoint& V) {
+    rangeproof_domain_sep(t, n, 1);
+    append_point(t, "V", V);
+}
+
+// The evaluation of t(x) and its blindings, then the challenge w that binds them to the inner-product argument.
+Scalar append_evaluation(Transcript& t, const RangeProof& proof) {
+    append_scalar(t, "t_x", proof.t_x);
+    append_scalar(t, "t_x_blinding", proof.t_x_blinding);
+    append_scalar(t, "e_blinding", proof.e_blinding);
+    return challenge_scalar(t, "w");
+}
+
+// ---- the prover's commitments ---------------------------------------------------------------------------
+
+// A commits to the bits a_L and to a_R = a_L - 1: G_i where the bit is set, -H_i where it is not, chosen without
+// branching on the value.
+Point commit_bits(const Generators& gens, std::uint64_t value, std::size_t n, const Scalar& a_blinding) {
+    Point A = gens.commit(Scalar::zero(), a_blinding);
+    for (std::size_t i = 0; i < n; ++i) {
+        Point term = -gens.H[i];
+        term.conditional_assign(gens.G[i], 0 - ((value >> i) & 1));
+        A += term;
+    }
+    return A;
+}
+
+// S commits to the blinding vectors s_L and s_R, in constant time since they are secret.
+Point commit_blinding_vectors(const Generators& gens, const Witness& wit) {
+    const std::size_t n = wit.s_L.size();
+    std::vector<Scalar> scalars;
+    std::vector<Point> points;
+    scalars.reserve(2 * n + 1);
+    points.reserve(2 * n + 1);
+    scalars.push_back(wit.s_blinding);
+    points.push_back(gens.B_blinding);
+    for (std::size_t i = 0; i < n; ++i) {
+        scalars.push_back(wit.s_L[i]);
+        points.push_back(gens.G[i]);
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        scalars.push_back(wit.s_R[i]);
+        points.push_back(gens.H[i]);
+    }
+    const Point S = constant_time_msm(scalars, points);
+    wipe(scalars);
+    return S;
+}
+
+// l(X) = (a_L - z) + s_L X and r(X) = y^i (a_R + z + s_R X) + z^2 2^i, and the coefficients of
+// t(X) = <l(X), r(X)> = t0 + t1 X + t2 X^2. Every part is secret and wiped at the end.
+struct TPolynomial {
+    std::vector<Scalar> l0, r0, r1;
+    Scalar t0, t1, t2;
+
+    TPolynomial(std::uint64_t value, const Scalar& y, const Scalar& z, const Witness& wit)
+        : l0(wit.s_L.size()), r0(wit.s_L.size()), r1(wit.s_L.size()) {
+        const std::size_t n = l0.size();
+        const Scalar zz = z * z;
+        Scalar y_power = Scalar::one();
+        Scalar two_power = Scalar::one();
+        for (std::size_t i = 0; i < n; ++i) {
+            const Scalar a_L = Scalar::from_u64((value >> i) & 1);
+            const Scalar a_R = a_L - Scalar::one();
+            l0[i] = a_L - z;
+            r0[i] = y_power * (a_R + z) + zz * two_power;
+            r1[i] = y_power * wit.s_R[i];
+            y_power *= y;
+            two_power += two_power;
+        }
+        t0 = inner_product(l0, r0);
+        t2 = inner_product(wit.s_L, r1);
+        for (std::size_t i = 0; i < n; ++i) t1 += (l0[i] + wit.s_L[i]) * (r0[i] + r1[i]);
+        t1 = t1 - t0 - t2;
+    }
+    ~TPolynomial() {
+        for (Scalar* secret : {&t0, &t1, &t2}) secret->wipe();
+        for (auto* v : {&l0, &r0, &r1}) wipe(*v);
+    }
+    TPolynomial(const TPolynomial&) = delete;
+    TPolynomial& operator=(const TPolynomial&) = delete;
+
+    // l(x) and r(x) into the witness: the inputs of the inner-product argument.
+    void evaluate(const Scalar& x, Witness& wit) const {
+        for (std::size_t i = 0; i < l0.size(); ++i) {
+            wit.l[i] = l0[i] + wit.s_L[i] * x;
+            wit.r[i] = r0[i] + r1[i] * x;
+        }
+    }
+};
+
+// ---- the verifier's steps -------------------------------------------------------------------------------
+
+struct Challenges {
+    Scalar y, z, x, w;
+    std::array<Scalar, kMaxRounds> u;  // one per inner-product round
+};
+
+// Writes the proof into the transcript as the prover did and draws the same challenges. Nothing when the proof
+// holds the identity where the prover chose a point freely (V is exempt: a commitment to zero with zero
+// blinding is legitimate), or when a challenge that must be inverted came out zero.
+std::optional<Challenges> replay_transcript(Transcript& t, const RangeProof& proof, const CompressedPoint& V,
+                                            std::size_t n) {
+    Challenges c{};
+    start_transcript(t, n, V);
+    if (!validate_and_append_point(t, "A", proof.A)) return std::nullopt;
+    if (!validate_and_append_point(t, "S", proof.S)) return std::nullopt;
+    c.y = challenge_scalar(t, "y");
+    c.z = challenge_scalar(t, "z");
+    if (!validate_and_append_point(t, "T_1", proof.T_1)) return std::nullopt;
+    if (!validate_and_append_point(t, "T_2", proof.T_2)) return std::nullopt;
+    c.x = challenge_scalar(t, "x");
+    c.w = append_evaluation(t, proof);
+    innerproduct_domain_sep(t, n);
+    for (std::size_t k = 0; k < proof.L.size(); ++k) {
+        if (!validate_and_append_point(t, "L", proof.L[k])) return std::nullopt;
+        if (!validate_and_append_point(t, "R", proof.R[k])) return std::nullopt;
+        c.u[k] = challenge_scalar(t, "u");
+        if (c.u[k].is_zero()) return std::nullopt;
+    }
+    if (c.y.is_zero()) return std::nullopt;
+    return c;
+}
+
+// The round challenges squared and inverted squared, and the inverse of their product, from one field
+// inversion for all rounds (batch inversion over prefix products).
+struct RoundFactors {
+    std::array<Scalar, kMaxRounds> u_sq{}, u_inv_sq{};
+    Scalar all_inv;
+    std::size_t rounds = 0;
+};
+
+RoundFactors round_factors(std::span<const Scalar> u) {
+    RoundFactors out;
+    out.rounds = u.size();
+    std::array<Scalar, kMaxRounds> prefix{};
+    Scalar running = Scalar::one();
+    for (std::size_t k = 0; k < u.size(); ++k) {
+        prefix[k] = running;
+        running *= u[k];
+    }
+    out.all_inv = running.invert();
+    Scalar suffix_inv = out.all_inv;
+    for (std::size_t k = u.size(); k-- > 0;) {
+        const Scalar u_inv = suffix_inv * prefix[k];
+        suffix_inv *= u[k];
+        out.u_sq[k] = u[k] * u[k];
+        out.u_inv_sq[k] = u_inv * u_inv;
+    }
+    return out;
+}
+
+// s_i = prod_k u_k^(+1 or -1) by the bits of i, built from s_0 = prod u_k^-1 one set bit at a time.
+std::vector<Scalar> s_vector(const RoundFactors& f, std::size_t n) {
+    std::vector<Scalar> s(n);
+    s[0] = f.all_inv;
+    for (std::size_t i = 1; i < n; ++i) {
+        const std::size_t lg_i = static_cast<std::size_t>(std::bit_width(i)) - 1;
+        s[i] = s[i - (std::size_t{1} << lg_i)] * f.u_sq[f.rounds - 1 - lg_i];
+    }
+    return s;
+}
+
+// A, S, T_1, T_2, V, then every L, then every R; nothing when one of them is no valid encoding.
+std::optional<std::vector<Point>> decode_points(const RangeProof& proof, const CompressedPoint& V) {
+    std::vector<CompressedPoint> encoded = {proof.A, proof.S, proof.T_1, proof.T_2, V};
+    encoded.insert(encoded.end(), proof.L.begin(), proof.L.end());
+    encoded.insert(encoded.end(), proof.R.begin(), proof.R.end());
+    std::vector<Point> points;
+    points.reserve(encoded.size());
+    for (const CompressedPoint& bytes : encoded) {
+        auto point = Point::decompress(bytes);
+        if (!point) return std::nullopt;
+        points.push_back(*point);
+    }
+    return points;
+}
+
+// delta(y, z) = (z - z^2) * sum_{i<n} y^i - z^3 * (2^n - 1)
+Scalar delta(const Scalar& y, const Scalar& z, std::size_t n) {
+    Scalar sum_y_powers;
+    Scalar y_power = Scalar::one();
+    for (std::size_t i = 0; i < n; ++i) {
+        sum_y_powers += y_power;
+        y_power *= y;
+    }
+    const Scalar zz = z * z;
+    const Scalar two_n_minus_one = Scalar::from_u64(n == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1);
+    return (z - zz) * sum_y_powers - zz * z * two_n_minus_one;
+}
+
 }  // namespace
 
 bool is_supported_bit_width(std::uint64_t bits) { return bits == 8 || bits == 16 || bits == 32 || bits == 64; }
@@ -218,93 +411,37 @@ ProvenRange prove_range(Transcript& transcript, std::uint64_t value, const Scala
     ProvenRange out;
     RangeProof& proof = out.proof;
     out.commitment = gens.commit(Scalar::from_u64(value), blinding).compress();
-    rangeproof_domain_sep(transcript, n, 1);
-    append_point(transcript, "V", out.commitment);
+    start_transcript(transcript, n, out.commitment);
 
     Witness wit(n);
     wit.a_blinding = random_scalar();
-    // A commits to the bits a_L and to a_R = a_L - 1: G_i where the bit is set, -H_i where it is not, chosen
-    // without branching on the value.
-    Point A = gens.commit(Scalar::zero(), wit.a_blinding);
-    for (std::size_t i = 0; i < n; ++i) {
-        Point term = -gens.H[i];
-        term.conditional_assign(gens.G[i], 0 - ((value >> i) & 1));
-        A += term;
-    }
-
     wit.s_blinding = random_scalar();
     for (Scalar& s : wit.s_L) s = random_scalar();
     for (Scalar& s : wit.s_R) s = random_scalar();
-    std::vector<Scalar> s_scalars;
-    std::vector<Point> s_points;
-    s_scalars.reserve(2 * n + 1);
-    s_points.reserve(2 * n + 1);
-    s_scalars.push_back(wit.s_blinding);
-    s_points.push_back(gens.B_blinding);
-    for (std::size_t i = 0; i < n; ++i) {
-        s_scalars.push_back(wit.s_L[i]);
-        s_points.push_back(gens.G[i]);
-    }
-    for (std::size_t i = 0; i < n; ++i) {
-        s_scalars.push_back(wit.s_R[i]);
-        s_points.push_back(gens.H[i]);
-    }
-    const Point S = constant_time_msm(s_scalars, s_points);
-    wipe(s_scalars);
-
-    proof.A = A.compress();
-    proof.S = S.compress();
+    proof.A = commit_bits(gens, value, n, wit.a_blinding).compress();
+    proof.S = commit_blinding_vectors(gens, wit).compress();
     append_point(transcript, "A", proof.A);
     append_point(transcript, "S", proof.S);
     const Scalar y = challenge_scalar(transcript, "y");
     const Scalar z = challenge_scalar(transcript, "z");
-    const Scalar zz = z * z;
 
-    // l(X) = (a_L - z) + s_L X and r(X) = y^i (a_R + z + s_R X) + z^2 2^i; t(X) = <l(X), r(X)>.
-    std::vector<Scalar> l0(n), r0(n), r1(n);
-    Scalar y_power = Scalar::one();
-    Scalar two_power = Scalar::one();
-    for (std::size_t i = 0; i < n; ++i) {
-        const Scalar a_L = Scalar::from_u64((value >> i) & 1);
-        const Scalar a_R = a_L - Scalar::one();
-        l0[i] = a_L - z;
-        r0[i] = y_power * (a_R + z) + zz * two_power;
-        r1[i] = y_power * wit.s_R[i];
-        y_power *= y;
-        two_power += two_power;
-    }
-    Scalar t0 = inner_product(l0, r0);
-    Scalar t2 = inner_product(wit.s_L, r1);
-    Scalar t1;
-    for (std::size_t i = 0; i < n; ++i) t1 += (l0[i] + wit.s_L[i]) * (r0[i] + r1[i]);
-    t1 = t1 - t0 - t2;
-
+    TPolynomial poly(value, y, z, wit);
     wit.t1_blinding = random_scalar();
     wit.t2_blinding = random_scalar();
-    proof.T_1 = gens.commit(t1, wit.t1_blinding).compress();
-    proof.T_2 = gens.commit(t2, wit.t2_blinding).compress();
+    proof.T_1 = gens.commit(poly.t1, wit.t1_blinding).compress();
+    proof.T_2 = gens.commit(poly.t2, wit.t2_blinding).compress();
     append_point(transcript, "T_1", proof.T_1);
     append_point(transcript, "T_2", proof.T_2);
     const Scalar x = challenge_scalar(transcript, "x");
     // A zero x would reveal the witness polynomials' constant terms; the reference aborts the same way.
     if (x.is_zero()) throw ProvingError("ProvingError(MaliciousDealer)");
 
-    proof.t_x = t0 + x * (t1 + x * t2);
-    proof.t_x_blinding = zz * blinding + x * (wit.t1_blinding + x * wit.t2_blinding);
+    proof.t_x = poly.t0 + x * (poly.t1 + x * poly.t2);
+    proof.t_x_blinding = z * z * blinding + x * (wit.t1_blinding + x * wit.t2_blinding);
     proof.e_blinding = wit.a_blinding + wit.s_blinding * x;
-    append_scalar(transcript, "t_x", proof.t_x);
-    append_scalar(transcript, "t_x_blinding", proof.t_x_blinding);
-    append_scalar(transcript, "e_blinding", proof.e_blinding);
-    const Scalar w = challenge_scalar(transcript, "w");
+    const Scalar w = append_evaluation(transcript, proof);
 
-    for (std::size_t i = 0; i < n; ++i) {
-        wit.l[i] = l0[i] + wit.s_L[i] * x;
-        wit.r[i] = r0[i] + r1[i] * x;
-    }
-    for (Scalar* secret : {&t0, &t1, &t2}) secret->wipe();
-    wipe(l0);
-    wipe(r0);
-    wipe(r1);
+    poly.evaluate(x, wit);
     prove_inner_product(transcript, w, y.invert(), wit.l, wit.r, proof);
     return out;
 }
@@ -317,94 +454,33 @@ bool verify_range_proof(const RangeProof& proof, Transcript& transcript, const C
     // The round count must match the width before anything is sized from either.
     if (proof.L.size() != rounds || proof.R.size() != rounds) return false;
 
-    rangeproof_domain_sep(transcript, n, 1);
-    append_point(transcript, "V", V);
-    if (!validate_and_append_point(transcript, "A", proof.A)) return false;
-    if (!validate_and_append_point(transcript, "S", proof.S)) return false;
-    const Scalar y = challenge_scalar(transcript, "y");
-    const Scalar z = challenge_scalar(transcript, "z");
-    const Scalar zz = z * z;
-    if (!validate_and_append_point(transcript, "T_1", proof.T_1)) return false;
-    if (!validate_and_append_point(transcript, "T_2", proof.T_2)) return false;
-    const Scalar x = challenge_scalar(transcript, "x");
-    append_scalar(transcript, "t_x", proof.t_x);
-    append_scalar(transcript, "t_x_blinding", proof.t_x_blinding);
-    append_scalar(transcript, "e_blinding", proof.e_blinding);
-    const Scalar w = challenge_scalar(transcript, "w");
+    const std::optional<Challenges> challenges = replay_transcript(transcript, proof, V, n);
+    if (!challenges) return false;
+    const auto& [y, z, x, w, u] = *challenges;
     // Weighs the polynomial check against the inner-product check; fresh per call so a forger cannot cancel one
     // error against the other.
     const Scalar c = random_scalar();
+    const std::optional<std::vector<Point>> points = decode_points(proof, V);
+    if (!points) return false;
 
-    innerproduct_domain_sep(transcript, n);
-    std::array<Scalar, kMaxRounds> u{};
-    for (std::size_t k = 0; k < rounds; ++k) {
-        if (!validate_and_append_point(transcript, "L", proof.L[k])) return false;
-        if (!validate_and_append_point(transcript, "R", proof.R[k])) return false;
-        u[k] = challenge_scalar(transcript, "u");
-        if (u[k].is_zero()) return false;
-    }
-    if (y.is_zero()) return false;
-
-    // Batch inversion of the challenges: one field inversion for all rounds.
-    std::array<Scalar, kMaxRounds> prefix{};
-    Scalar running = Scalar::one();
-    for (std::size_t k = 0; k < rounds; ++k) {
-        prefix[k] = running;
-        running *= u[k];
-    }
-    const Scalar all_inv = running.invert();
-    std::array<Scalar, kMaxRounds> u_sq{}, u_inv_sq{};
-    Scalar suffix_inv = all_inv;
-    for (std::size_t k = rounds; k-- > 0;) {
-        const Scalar u_inv = suffix_inv * prefix[k];
-        suffix_inv *= u[k];
-        u_sq[k] = u[k] * u[k];
-        u_inv_sq[k] = u_inv * u_inv;
-    }
-
-    // s_i = prod_k u_k^(+1 or -1) by the bits of i, built from s_0 = prod u_k^-1 one set bit at a time.
-    std::vector<Scalar> s(n);
-    s[0] = all_inv;
-    for (std::size_t i = 1; i < n; ++i) {
-        const std::size_t lg_i = static_cast<std::size_t>(std::bit_width(i)) - 1;
-        s[i] = s[i - (std::size_t{1} << lg_i)] * u_sq[rounds - 1 - lg_i];
-    }
+    const RoundFactors rounds_of = round_factors(std::span(u).first(rounds));
+    const std::vector<Scalar> s = s_vector(rounds_of, n);
+    const Scalar zz = z * z;
 
     const Generators& gens = generators();
-    std::vector<CompressedPoint> encoded = {proof.A, proof.S, proof.T_1, proof.T_2, V};
-    encoded.insert(encoded.end(), proof.L.begin(), proof.L.end());
-    encoded.insert(encoded.end(), proof.R.begin(), proof.R.end());
-    std::vector<Point> points;
-    points.reserve(encoded.size());
-    for (const CompressedPoint& bytes : encoded) {
-        auto point = Point::decompress(bytes);
-        if (!point) return false;
-        points.push_back(*point);
-    }
-
-    // delta(y, z) = (z - z^2) * sum_{i<n} y^i - z^3 * (2^n - 1)
-    Scalar sum_y_powers;
-    Scalar y_power = Scalar::one();
-    for (std::size_t i = 0; i < n; ++i) {
-        sum_y_powers += y_power;
-        y_power *= y;
-    }
-    const Scalar two_n_minus_one = Scalar::from_u64(n == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1);
-    const Scalar delta = (z - zz) * sum_y_powers - zz * z * two_n_minus_one;
-
     VartimeMsm check;
     check.reserve(2 * n + 2 * rounds + 7);
-    check.add(Scalar::one(), points[0]);
-    check.add(x, points[1]);
-    check.add(c * x, points[2]);
-    check.add(c * x * x, points[3]);
-    check.add(c * zz, points[4]);
+    check.add(Scalar::one(), (*points)[0]);
+    check.add(x, (*points)[1]);
+    check.add(c * x, (*points)[2]);
+    check.add(c * x * x, (*points)[3]);
+    check.add(c * zz, (*points)[4]);
     for (std::size_t k = 0; k < rounds; ++k) {
-        check.add(u_sq[k], points[5 + k]);
-        check.add(u_inv_sq[k], points[5 + rounds + k]);
+        check.add(rounds_of.u_sq[k], (*points)[5 + k]);
+        check.add(rounds_of.u_inv_sq[k], (*points)[5 + rounds + k]);
     }
     check.add(-proof.e_blinding - c * proof.t_x_blinding, *gens.B_blinding_table);
-    check.add(w * (proof.t_x - proof.a * proof.b) + c * (delta - proof.t_x), *gens.B_table);
+    check.add(w * (proof.t_x - proof.a * proof.b) + c * (delta(y, z, n) - proof.t_x), *gens.B_table);
 
     const Scalar y_inv = y.invert();
     Scalar y_inv_power = Scalar::one();
