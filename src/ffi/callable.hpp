@@ -101,20 +101,23 @@ auto load_all(PyObject* const* slots, const Signature& signature) {
                           std::make_index_sequence<std::tuple_size_v<Params>>{});
 }
 
-// Calls `Fn(leading..., converted arguments...)` and converts the result.
+// Calls `Fn(leading..., converted arguments...)`; a result returned by value is never copied or moved.
 template <auto Fn, class Params, class... Leading, class Storage>
-PyObject* invoke_and_convert(Storage& storage, Leading&&... leading) {
-    using R = typename ShapeOf<Fn>::result;
-    auto call = [&]<std::size_t... I>(std::index_sequence<I...>) -> decltype(auto) {
+decltype(auto) invoke_loaded(Storage& storage, Leading&&... leading) {
+    return [&]<std::size_t... I>(std::index_sequence<I...>) -> decltype(auto) {
         return std::invoke(Fn, std::forward<Leading>(leading)...,
                            static_cast<std::tuple_element_t<I, Params>>(std::move(std::get<I>(storage)))...);
-    };
-    constexpr auto indices = std::make_index_sequence<std::tuple_size_v<Params>>{};
-    if constexpr (std::is_void_v<R>) {
-        call(indices);
+    }(std::make_index_sequence<std::tuple_size_v<Params>>{});
+}
+
+// The same, with the result converted for the host.
+template <auto Fn, class Params, class... Leading, class Storage>
+PyObject* invoke_and_convert(Storage& storage, Leading&&... leading) {
+    if constexpr (std::is_void_v<typename ShapeOf<Fn>::result>) {
+        invoke_loaded<Fn, Params>(storage, std::forward<Leading>(leading)...);
         return Caster<void>::cast();
     } else {
-        return to_python(call(indices));
+        return to_python(invoke_loaded<Fn, Params>(storage, std::forward<Leading>(leading)...));
     }
 }
 
@@ -141,12 +144,11 @@ PyObject* call_function(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyOb
 template <auto Fn>
 using SelfParam = std::tuple_element_t<0, typename ShapeOf<Fn>::params>;
 
-// A method that takes its object by non-const reference changes it and holds it exclusively, unless the
-// binding says otherwise (objects that guard their own state with locks take shared holds).
+// A method that takes its object by non-const reference changes it, so it holds the object exclusively unless
+// the binding asks for Hold::shared.
 template <auto Fn, Hold H>
 constexpr bool holds_exclusively() {
-    if constexpr (H == Hold::deduce) return !std::is_const_v<std::remove_reference_t<SelfParam<Fn>>>;
-    else return H == Hold::exclusive;
+    return H == Hold::deduce && !std::is_const_v<std::remove_reference_t<SelfParam<Fn>>>;
 }
 
 template <class T, auto Fn, Hold H>
@@ -182,16 +184,8 @@ PyObject* call_constructor(PyTypeObject* type, PyObject* args, PyObject* kwargs)
         Slots<Params> slots;
         signature.bind(args, kwargs, slots.data());
         auto storage = load_all<Params>(slots.data(), signature);
-        auto alloc = reinterpret_cast<allocfunc>(PyType_GetSlot(type, Py_tp_alloc));
-        Ref object = Ref::checked(alloc(type, 0));
-        auto* instance = Instance<T>::from(object.get());
-        instance->holds = 0;
-        [&]<std::size_t... I>(std::index_sequence<I...>) {
-            new (instance->storage)
-                T(std::invoke(Factory, static_cast<std::tuple_element_t<I, Params>>(std::move(std::get<I>(storage)))...));
-        }(std::make_index_sequence<std::tuple_size_v<Params>>{});
-        instance->constructed = true;
-        return object.release();
+        // `type` is the class called, which may be a subclass defined by the host.
+        return new_instance<T>(type, [&] { return invoke_loaded<Factory, Params>(storage); });
     });
 }
 

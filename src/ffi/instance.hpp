@@ -33,7 +33,9 @@ struct ClassRegistry {
     static inline std::string name;
 };
 
-enum class Hold { shared, exclusive, deduce };
+// How a method holds its object: deduced from the method (exclusive when it takes its object by non-const
+// reference), or shared whatever the method, for objects that guard their own state with locks.
+enum class Hold { deduce, shared };
 
 class SharedHold {
 public:
@@ -79,11 +81,10 @@ private:
     SharedHold hold_;
 };
 
-// Creates a new instance of T's class around a C++ value built by `make` (no copy or move of T is needed).
+// Creates a new instance of `type`, T's class or a subclass of it, around a C++ value built by `make` (no copy
+// or move of T is needed). The allocation zero-fills the object, so one whose `make` throws is freed unbuilt.
 template <class T, class Make>
-PyObject* new_instance(Make&& make) {
-    PyTypeObject* type = ClassRegistry<T>::type;
-    if (type == nullptr) throw InternalFault("class used before it was registered");
+PyObject* new_instance(PyTypeObject* type, Make&& make) {
     auto alloc = reinterpret_cast<allocfunc>(PyType_GetSlot(type, Py_tp_alloc));
     Ref object = Ref::checked(alloc(type, 0));
     auto* instance = Instance<T>::from(object.get());
@@ -91,6 +92,14 @@ PyObject* new_instance(Make&& make) {
     new (instance->storage) T(make());
     instance->constructed = true;
     return object.release();
+}
+
+// The same for T's own class.
+template <class T, class Make>
+PyObject* new_instance(Make&& make) {
+    PyTypeObject* type = ClassRegistry<T>::type;
+    if (type == nullptr) throw InternalFault("class used before it was registered");
+    return new_instance<T>(type, std::forward<Make>(make));
 }
 
 // The primary caster serves the module's own classes: an argument must be an instance of the class, and a

@@ -14,8 +14,6 @@ namespace vexhold::ffi {
 // An exception is already set in the interpreter; unwind to the fault guard, which returns the failure.
 struct PythonError {};
 
-[[noreturn]] inline void throw_if_error_set() { throw PythonError{}; }
-
 // Turns a null result of a C API call into a PythonError.
 inline PyObject* check(PyObject* result) {
     if (result == nullptr) throw PythonError{};

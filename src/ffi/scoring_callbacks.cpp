@@ -6,18 +6,6 @@
 namespace vexhold::ffi {
 namespace {
 
-// Makes sure the calling thread holds the interpreter lock for a callback, releasing only what it acquired.
-class InterpreterLock {
-public:
-    InterpreterLock() noexcept : state_(PyGILState_Ensure()) {}
-    InterpreterLock(const InterpreterLock&) = delete;
-    InterpreterLock& operator=(const InterpreterLock&) = delete;
-    ~InterpreterLock() { PyGILState_Release(state_); }
-
-private:
-    PyGILState_STATE state_;
-};
-
 // Drops the exception a scorer callback raised, unless it is a PanicException: that one is a fault of the host
 // side that must surface from the scorer, so it is reported and left set for the fault guard.
 void absorb_scorer_callback_error() {
@@ -38,7 +26,6 @@ std::optional<double> as_float(PyObject* result) {
 }  // namespace
 
 double ExternalNli::score(std::string_view premise, std::string_view hypothesis) const {
-    InterpreterLock lock;
     Ref arguments = pack_arguments(premise, hypothesis);
     Ref result = Ref::steal(PyObject_Call(callback_.get(), arguments.get(), nullptr));
     std::optional<double> value = result ? as_float(result.get()) : std::nullopt;
@@ -50,7 +37,6 @@ double ExternalNli::score(std::string_view premise, std::string_view hypothesis)
 }
 
 std::optional<std::string> ExternalKnowledge::retrieve_context(std::string_view query) const {
-    InterpreterLock lock;
     Ref arguments = pack_arguments(query);
     Ref result = Ref::steal(PyObject_Call(callback_.get(), arguments.get(), nullptr));
     if (!result) {
@@ -69,7 +55,6 @@ std::optional<std::string> ExternalKnowledge::retrieve_context(std::string_view 
 }
 
 double invoke_coherence_callback(PyObject* callback, std::string_view token) noexcept {
-    InterpreterLock lock;
     try {
         Ref result = call(callback, token);
         if (std::optional<double> value = as_float(result.get())) return *value;

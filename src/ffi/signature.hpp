@@ -53,7 +53,6 @@ public:
     const std::string& full_name() const noexcept { return full_name_; }
     const std::string& doc() const noexcept { return doc_; }
     const std::vector<Arg>& params() const noexcept { return params_; }
-    std::size_t size() const noexcept { return params_.size(); }
 
     // Places the arguments of a vectorcall-style call into `slots` (borrowed; null where the caller gave
     // nothing), raising the interpreter's TypeError texts for a wrong call shape.
