@@ -65,7 +65,10 @@ TCBOObserver make_observer(std::uint64_t n, double tau_h1, double beta, std::uin
     return {n, tau_h1, beta, window_size};
 }
 
-double observer_compute(TCBOObserver& o) { return o.compute(true); }
+// The observer computes on every call, so `force` is taken and changes nothing.
+double observer_push_and_compute(TCBOObserver& o, std::span<const double> theta, bool /*force*/) {
+    return o.push_and_compute(theta);
+}
 
 TCBOController make_tcbo_controller(double tau_h1, double kp, double ki, double kappa_max) {
     return {tau_h1, kp, ki, kappa_max};
@@ -123,8 +126,8 @@ void define_physics(ffi::Definitions& d) {
         .constructor<make_observer>({arg("n") = std::uint64_t{16}, arg("tau_h1") = 0.72, arg("beta") = 8.0,
                                      arg("window_size") = std::uint64_t{50}})
         .method<&TCBOObserver::push>("push", {arg("theta")}, "Push a phase vector without computing.")
-        .method<observer_compute>("compute", {}, "Force computation of p_h1.")
-        .method<&TCBOObserver::push_and_compute>("push_and_compute", {arg("theta"), arg("force")},
+        .method<&TCBOObserver::compute>("compute", {}, "Force computation of p_h1.")
+        .method<observer_push_and_compute>("push_and_compute", {arg("theta"), arg("force")},
                                                  "Push a phase vector and compute p_h1.")
         .method<&TCBOObserver::reset>("reset", {})
         .property<&TCBOObserver::p_h1>("p_h1")

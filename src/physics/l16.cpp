@@ -10,25 +10,27 @@
 namespace vexhold::physics {
 namespace {
 
-constexpr PiState cost_block() { return {0.0, 0.3, 0.03, 0.0, -10.0, 10.0, 0.01, 10.0, 0.0}; }
-
+// Each cost multiplier (lambda7, lambda8, lambda10) is steered so that its cost falls to 0.
+constexpr PiState COST_MULTIPLIER_PI{.setpoint = 0.0, .kp = 0.3, .ki = 0.03, .integral = 0.0,
+                                     .i_min = -10.0, .i_max = 10.0, .out_min = 0.01, .out_max = 10.0};
+// nu_star is steered so that the order parameter settles at 0.5.
+constexpr PiState ORDER_PARAMETER_PI{.setpoint = 0.5, .kp = 0.5, .ki = 0.05, .integral = 0.0,
+                                     .i_min = -10.0, .i_max = 10.0, .out_min = 0.01, .out_max = 10.0};
 
 }  // namespace
 
 double pi_step(PiState& s, double measured, double dt) noexcept {
     const double e = s.setpoint - measured;
     s.integral = numeric::clamp(s.integral + dt * e, s.i_min, s.i_max);
-    const double u = numeric::clamp(s.kp * e + s.ki * s.integral, s.out_min, s.out_max);
-    s.last_error = e;
-    return u;
+    return numeric::clamp(s.kp * e + s.ki * s.integral, s.out_min, s.out_max);
 }
 
 L16Controller::L16Controller(std::size_t n, double plv_threshold, std::size_t plv_window, std::size_t h_rec_window,
                              double refusal_lr_factor, double refusal_d_factor, double refusal_tau_factor)
     : n_(n), plv_threshold_(plv_threshold), plv_window_(plv_window), h_rec_window_(h_rec_window),
       refusal_lr_factor_(refusal_lr_factor), refusal_d_factor_(refusal_d_factor),
-      refusal_tau_factor_(refusal_tau_factor), lambda7_(cost_block()), lambda8_(cost_block()),
-      lambda10_(cost_block()), nu_star_({0.5, 0.5, 0.05, 0.0, -10.0, 10.0, 0.01, 10.0, 0.0}) {}
+      refusal_tau_factor_(refusal_tau_factor), lambda7_(COST_MULTIPLIER_PI),
+      lambda8_(COST_MULTIPLIER_PI), lambda10_(COST_MULTIPLIER_PI), nu_star_(ORDER_PARAMETER_PI) {}
 
 double L16Controller::recovery_cost(std::span<const double> theta, double r_global, double p_h1, double h_frob,
                                     std::span<const double> eigenvectors, std::size_t n_e,
@@ -68,7 +70,6 @@ bool L16Controller::refusal_test() {
     for (std::size_t i = 1; i < w && rising; ++i) rising = last[i] > last[i - 1];
     refusing_ = rising;
     if (rising) {
-        ++refusal_count_;
         lr_z_scale_ = refusal_lr_factor_;
         d_theta_scale_ = refusal_d_factor_;
         tau_d_scale_ = refusal_tau_factor_;
@@ -104,7 +105,6 @@ L16Output L16Controller::step(std::span<const double> theta, double r_global, do
     L16Output out{};
     const double h = recovery_cost(theta, r_global, inputs.p_h1, inputs.h_frob, eigenvectors, n_e, reference, n_r);
     out.h_rec = numeric::max(h, 0.0);
-    last_h_rec_ = out.h_rec;
     push_capped(h_rec_history_, out.h_rec, H_REC_CAP);
     push_capped(plv_history_, plv, plv_window_);
 

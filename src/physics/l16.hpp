@@ -3,7 +3,6 @@
 // observable and (when the caller has the spectral geometry) eigenvector drift, phase spread and the PGBO
 // field; a PLV precedence gate; refusal while h_rec keeps rising; and four clamped PI controllers.
 #include <cstddef>
-#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -18,7 +17,6 @@ struct PiState {
     double i_max;
     double out_min;
     double out_max;
-    double last_error;
 };
 
 // One clamped PI update; the clamps keep NaN, so a NaN measurement gives a NaN output.
@@ -66,11 +64,7 @@ public:
 
     bool plv_gate_open() const noexcept;
 
-    double last_h_rec() const noexcept { return last_h_rec_; }
     double lr_z_scale() const noexcept { return lr_z_scale_; }
-    double d_theta_scale() const noexcept { return d_theta_scale_; }
-    double tau_d_scale() const noexcept { return tau_d_scale_; }
-    std::uint32_t refusal_count() const noexcept { return refusal_count_; }
     bool refusing() const noexcept { return refusing_; }
 
 private:
@@ -82,11 +76,9 @@ private:
 
     std::vector<double> h_rec_history_;
     std::vector<double> plv_history_;
-    double last_h_rec_ = 0.0;
     double lr_z_scale_ = 1.0;
     double d_theta_scale_ = 1.0;
     double tau_d_scale_ = 1.0;
-    std::uint32_t refusal_count_ = 0;
     bool refusing_ = false;
     std::size_t n_;
     double plv_threshold_;

@@ -29,13 +29,11 @@ public:
     void set_boundary_potential(std::span<const double> a_mu) noexcept;
     void reset() noexcept;
 
-    const std::vector<double>& u_mu() const noexcept { return u_mu_; }
     const std::vector<double>& h_munu() const noexcept { return h_munu_; }
     double u_norm() const noexcept { return u_norm_; }
     double h_trace() const noexcept { return h_trace_; }
     double h_frob() const noexcept { return h_frob_; }
-    std::size_t n() const noexcept { return n_; }
-    const PGBOConfig& config() const noexcept { return config_; }
+    // The geometry engine rescales kappa between steps.
     PGBOConfig& config() noexcept { return config_; }
 
 private:

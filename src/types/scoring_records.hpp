@@ -33,8 +33,7 @@ struct StreamSession {
     std::vector<TokenEvent> events;
     std::vector<double> coherence_history;
     std::string halt_reason;
-    double start = 0.0;
-    double end = 0.0;
+    double end = 0.0;  // seconds from the start of the run
     std::int32_t halt_index = 0;
     bool halted = false;
 
@@ -43,7 +42,7 @@ struct StreamSession {
     std::uint64_t token_count() const noexcept { return tokens.size(); }
     double avg_coherence() const noexcept;
     double min_coherence() const noexcept;
-    double duration_ms() const noexcept { return (end - start) * 1000.0; }
+    double duration_ms() const noexcept { return end * 1000.0; }
     std::string repr() const;
 };
 

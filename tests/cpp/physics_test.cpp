@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 #include "check.hpp"
@@ -94,27 +95,24 @@ void stepper() {
 
 void tcbo_controller() {
     TCBOController broken(0.72, 0.8, 0.2, -1.0);
-    bool threw = false;
-    try {
-        broken.step(0.0, 1.0, 1.0);
-    } catch (const vexhold::InternalFault&) {
-        threw = true;
+    int threw = 0;
+    // A p_h1 below the threshold would move the integral, one above it would open the gate.
+    for (double p_h1 : {0.0, 0.9}) {
+        try {
+            broken.step(p_h1, 1.0, 1.0);
+        } catch (const vexhold::InternalFault&) {
+            ++threw;
+        }
     }
-    check(threw && broken.integral() == 0.0 && broken.last_error() == 0.0 && broken.p_h1_history().empty(),
+    check(threw == 2 && broken.integral() == 0.0 && !broken.is_gate_open(std::nullopt),
           "a failed step changes nothing");
-
-    TCBOController controller;
-    for (int i = 0; i < 150; ++i) controller.step(0.001 * i, 1.0, 0.1);
-    check(controller.p_h1_history().size() == 100 && controller.kappa_history().size() == 100 &&
-              controller.error_history().size() == 100 && controller.p_h1_history().front() == 0.001 * 50,
-          "histories keep the newest 100");
 }
 
 void observer() {
     TCBOObserver o;
     for (int i = 0; i < 52; ++i) o.push(std::vector<double>(16, 0.4));
-    o.compute(true);
-    check(o.p_h1() == 0.5 && o.h1_persistence() == 0.0 && near(o.boundary_gap(), 0.22, 1e-15), "flat cloud");
+    o.compute();
+    check(o.p_h1() == 0.5 && !o.is_conscious(), "flat cloud");
     for (int i = 0; i < 20; ++i) o.push(std::vector<double>(16, 0.4));
     check(o.frame_count() == 62 && o.max_frames() == 62, "window + 12 frames kept");
     TCBOObserver huge(16, 0.72, 8.0, SIZE_MAX - 1);

@@ -27,7 +27,7 @@ void events_follow_the_recorded_tokens() {
         check(event.halted == (i == 2), "only the halting token's event is marked halted");
         if (i > 0) check(event.seconds >= session.events[i - 1].seconds, "event times never go back");
     }
-    check(session.start == 0.0 && session.end >= session.events.back().seconds, "run times");
+    check(session.end >= session.events.back().seconds, "the run ends after its last event");
 
     core::StreamingKernel inactive(VexholdConfig{});
     inactive.stream_tokens(tokens, [](std::string_view) { return 0.0; });

@@ -14,7 +14,7 @@ namespace vexhold::physics {
 TCBOObserver::TCBOObserver(std::size_t n, double tau_h1, double beta, std::size_t window_size)
     : n_(n), window_size_(window_size), tau_h1_(tau_h1), beta_(beta),
       max_frames_(saturating_add(window_size, EXTRA_FRAMES)),
-      frames_needed_(saturating_add((EMBED_DIM - 1) * EMBED_DELAY, window_size)), boundary_gap_(tau_h1) {}
+      frames_needed_(saturating_add((EMBED_DIM - 1) * EMBED_DELAY, window_size)) {}
 
 void TCBOObserver::push(std::span<const double> theta) {
     if (frames_.size() >= max_frames_) {
@@ -75,9 +75,7 @@ double TCBOObserver::spread_of_cloud(std::size_t first, std::size_t width) {
     return std::sqrt(square_sum / count);
 }
 
-double TCBOObserver::compute(bool force) {
-    ++compute_calls_;
-    if (!force && COMPUTE_PERIOD != 0 && compute_calls_ % COMPUTE_PERIOD != 0) return p_h1_;
+double TCBOObserver::compute() {
     if (frames_.size() < frames_needed_ || n_ == 0 || window_size_ == 0) return p_h1_;
 
     const std::size_t first = frames_.size() - frames_needed_;
@@ -87,25 +85,21 @@ double TCBOObserver::compute(bool force) {
 
     // The proxy is written as a weighted pair of the same spread; it is 0 for a flat or NaN cloud.
     const double proxy = sigma > 1e-12 ? 0.85 * sigma + (-0.15) * sigma : 0.0;
-    h1_persistence_ = proxy > PERSISTENCE_FLOOR ? proxy : 0.0;
-    const double z = numeric::clamp(-(beta_ * (h1_persistence_ - LOGISTIC_CENTRE)), -500.0, 500.0);
+    const double persistence = proxy > PERSISTENCE_FLOOR ? proxy : 0.0;
+    const double z = numeric::clamp(-(beta_ * (persistence - LOGISTIC_CENTRE)), -500.0, 500.0);
     p_h1_ = 1.0 / (std::exp(z) + 1.0);
     is_conscious_ = p_h1_ > tau_h1_;
-    boundary_gap_ = numeric::max(tau_h1_ - p_h1_, 0.0);
     return p_h1_;
 }
 
-double TCBOObserver::push_and_compute(std::span<const double> theta, bool force) {
+double TCBOObserver::push_and_compute(std::span<const double> theta) {
     push(theta);
-    return compute(force);
+    return compute();
 }
 
 void TCBOObserver::reset() {
     frames_.clear();
     p_h1_ = 0.0;
-    h1_persistence_ = 0.0;
-    boundary_gap_ = tau_h1_;
-    compute_calls_ = 0;
     is_conscious_ = false;
 }
 
@@ -123,24 +117,17 @@ double TCBOController::step(double p_h1, double current_kappa, double dt) {
     const double e = numeric::max(tau_h1_ - p_h1, 0.0);
     integral_ = numeric::clamp(integral_ + dt * e, INTEGRAL_MIN, INTEGRAL_MAX);
     const double kappa = numeric::clamp(current_kappa + (e * kp_ + integral_ * ki_), 0.0, kappa_max_);
-    last_error_ = e;
-    push_capped(p_h1_history_, p_h1, HISTORY_CAP);
-    push_capped(kappa_history_, kappa, HISTORY_CAP);
-    push_capped(error_history_, e, HISTORY_CAP);
+    last_p_h1_ = p_h1;
     return kappa;
 }
 
 bool TCBOController::is_gate_open(std::optional<double> p_h1) const noexcept {
-    const double x = p_h1 ? *p_h1 : (p_h1_history_.empty() ? 0.0 : p_h1_history_.back());
-    return x > tau_h1_;
+    return p_h1.value_or(last_p_h1_) > tau_h1_;
 }
 
 void TCBOController::reset() noexcept {
-    p_h1_history_.clear();
-    kappa_history_.clear();
-    error_history_.clear();
     integral_ = 0.0;
-    last_error_ = 0.0;
+    last_p_h1_ = 0.0;
 }
 
 }  // namespace vexhold::physics

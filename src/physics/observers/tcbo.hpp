@@ -4,7 +4,6 @@
 // as a proxy for a persistent loop, and map that proxy through a logistic. The controller steers a coupling
 // strength until p_h1 reaches the threshold.
 #include <cstddef>
-#include <cstdint>
 #include <deque>
 #include <optional>
 #include <span>
@@ -18,20 +17,18 @@ public:
     static constexpr std::size_t EMBED_DELAY = 1;
     static constexpr double LOGISTIC_CENTRE = 0.0;
     static constexpr double PERSISTENCE_FLOOR = 0.05;
-    static constexpr std::size_t COMPUTE_PERIOD = 1;
     static constexpr std::size_t EXTRA_FRAMES = 12;
 
     TCBOObserver(std::size_t n = 16, double tau_h1 = 0.72, double beta = 8.0, std::size_t window_size = 50);
 
     void push(std::span<const double> theta);
-    double compute(bool force);
-    double push_and_compute(std::span<const double> theta, bool force);
+    // Computations are due on every call, so the host's `force` changes nothing.
+    double compute();
+    double push_and_compute(std::span<const double> theta);
     void reset();
 
     double p_h1() const noexcept { return p_h1_; }
     bool is_conscious() const noexcept { return is_conscious_; }
-    double h1_persistence() const noexcept { return h1_persistence_; }
-    double boundary_gap() const noexcept { return boundary_gap_; }
     std::size_t frame_count() const noexcept { return frames_.size(); }
     std::size_t max_frames() const noexcept { return max_frames_; }
 
@@ -46,9 +43,6 @@ private:
     std::size_t max_frames_;
     std::size_t frames_needed_;
     double p_h1_ = 0.0;
-    double h1_persistence_ = 0.0;
-    double boundary_gap_;
-    std::uint64_t compute_calls_ = 0;
     bool is_conscious_ = false;
     // Scratch of the last computation, kept so that a computation does not allocate.
     std::vector<std::span<const double>> window_;
@@ -60,7 +54,6 @@ class TCBOController {
 public:
     static constexpr double INTEGRAL_MIN = -5.0;
     static constexpr double INTEGRAL_MAX = 5.0;
-    static constexpr std::size_t HISTORY_CAP = 100;
 
     TCBOController(double tau_h1 = 0.72, double kp = 0.8, double ki = 0.2, double kappa_max = 5.0);
 
@@ -71,21 +64,15 @@ public:
     void reset() noexcept;
 
     double integral() const noexcept { return integral_; }
-    double last_error() const noexcept { return last_error_; }
-    const std::vector<double>& p_h1_history() const noexcept { return p_h1_history_; }
-    const std::vector<double>& kappa_history() const noexcept { return kappa_history_; }
-    const std::vector<double>& error_history() const noexcept { return error_history_; }
 
 private:
-    std::vector<double> p_h1_history_;
-    std::vector<double> kappa_history_;
-    std::vector<double> error_history_;
     double tau_h1_;
     double kp_;
     double ki_;
     double kappa_max_;
     double integral_ = 0.0;
-    double last_error_ = 0.0;
+    // The p_h1 of the last step, which the gate reads when it is given none; 0.0 before any step.
+    double last_p_h1_ = 0.0;
 };
 
 }  // namespace vexhold::physics
