@@ -3,6 +3,8 @@ import _imp
 import collections.abc
 import importlib.util
 import math
+import shutil
+import subprocess
 from decimal import Decimal
 
 import numpy as np
@@ -102,6 +104,12 @@ class TestModule:
         error = raised(lambda: _imp.exec_dynamic(module))
         assert isinstance(error, TypeError)
         assert not hasattr(module, "__version__")
+
+    @pytest.mark.skipif(shutil.which("nm") is None, reason="needs nm from binutils")
+    def test_the_binary_exports_only_the_module_entry(self):
+        listing = subprocess.run(["nm", "-D", "--defined-only", vk.__file__], capture_output=True, text=True,
+                                 check=True).stdout
+        assert [line.split()[-1] for line in listing.splitlines()] == ["PyInit_vexhold_kernel"]
 
     def test_text_signatures(self):
         assert vk.rust_mean.__text_signature__ == "(values)"
