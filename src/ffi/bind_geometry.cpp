@@ -52,7 +52,7 @@ SSGFEngine make_engine(std::optional<std::vector<double>> omega, std::optional<s
 void define_geometry(ffi::Definitions& d) {
     using ffi::arg;
     d.add_class<SSGFEngine>("RustSSGFEngine", "SSGF Geometry Engine — outer-cycle orchestrator.")
-        .constructor<make_engine>({arg("omega") = ffi::none, arg("k") = ffi::none, arg("n") = std::uint64_t{16},
+        .constructor<make_engine>({arg("omega") = std::nullopt, arg("k") = std::nullopt, arg("n") = std::uint64_t{16},
                                    arg("lr_z") = 0.01, arg("n_micro") = std::uint64_t{10}, arg("noise_amp") = 0.02,
                                    arg("pgbo_enabled") = true, arg("seed") = std::uint64_t{42}})
         .method<&SSGFEngine::outer_step>("outer_step", {}, "Execute one outer-cycle step. Returns step log dict.")

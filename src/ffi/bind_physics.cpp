@@ -103,7 +103,8 @@ void define_physics(ffi::Definitions& d) {
 
     d.add_class<SECFunctional>("RustSECFunctional", "SEC Lyapunov functional for coherence scoring.")
         .constructor<make_sec>({arg("lambda_omega") = 0.1, arg("lambda_entropy") = 0.01})
-        .method<&SECFunctional::evaluate>("evaluate", {arg("theta"), arg("theta_prev") = ffi::none, arg("dt") = 0.01},
+        .method<&SECFunctional::evaluate>("evaluate",
+                                          {arg("theta"), arg("theta_prev") = std::nullopt, arg("dt") = 0.01},
                                           "Evaluate the full SEC functional.")
         .method<&SECFunctional::update_coupling>(
             "update_coupling", {arg("knm_flat")},
@@ -138,7 +139,7 @@ void define_physics(ffi::Definitions& d) {
             {arg("tau_h1") = 0.72, arg("kp") = 0.8, arg("ki") = 0.2, arg("kappa_max") = 5.0})
         .method<&TCBOController::step>("step", {arg("p_h1"), arg("current_kappa"), arg("dt")},
                                        "Execute one PI step. Returns new kappa.")
-        .method<&TCBOController::is_gate_open>("is_gate_open", {arg("p_h1") = ffi::none},
+        .method<&TCBOController::is_gate_open>("is_gate_open", {arg("p_h1") = std::nullopt},
                                                "Check if boundary gate is open.")
         .method<&TCBOController::reset>("reset", {});
 

@@ -52,7 +52,7 @@ int visit_callbacks(const CoherenceScorer& scorer, visitproc visit, void* arg) {
     return 0;
 }
 
-constexpr const char* scorer_doc =
+constexpr const char* SCORER_DOC =
     "Dual-entropy coherence scorer exposed to Python.\n\n"
     "Stands in for the host package's own scorer: the NLI and knowledge callbacks cross into Python on\n"
     "every use, everything else runs natively.";
@@ -77,7 +77,7 @@ std::string safety_output(const SafetyKernel& kernel, const Tokens& tokens, ffi:
     return kernel.stream_output(tokens, ffi::coherence_callback(coherence_callback.get()));
 }
 
-constexpr const char* safety_output_doc =
+constexpr const char* SAFETY_OUTPUT_DOC =
     "Process tokens with a coherence callback.\n\n"
     "Args:\n"
     "    tokens: List of token strings.\n"
@@ -89,7 +89,6 @@ constexpr const char* safety_output_doc =
 
 void define_scoring(ffi::Definitions& d) {
     using ffi::arg;
-    using ffi::none;
 
     d.add_class<CoherenceScore>("CoherenceScore", "The result of one coherence review.")
         .property<&CoherenceScore::score>("score")
@@ -118,7 +117,7 @@ void define_scoring(ffi::Definitions& d) {
                               "Basic per-token safety kernel exposed to Python.\n\n"
                               "Stands in for the host package's own basic kernel.")
         .constructor<make_safety_kernel>({arg("hard_limit") = 0.5})
-        .method<safety_output>("stream_output", {arg("tokens"), arg("coherence_callback")}, safety_output_doc)
+        .method<safety_output>("stream_output", {arg("tokens"), arg("coherence_callback")}, SAFETY_OUTPUT_DOC)
         .method<&SafetyKernel::emergency_stop>("emergency_stop", {})
         .method<&SafetyKernel::reactivate>("reactivate", {})
         .property<&SafetyKernel::is_active>("is_active");
@@ -126,7 +125,7 @@ void define_scoring(ffi::Definitions& d) {
     d.add_class<StreamingKernel>("RustStreamingKernel",
                                  "Streaming safety kernel with sliding window + trend detection.\n\n"
                                  "Stands in for the host package's own streaming kernel.")
-        .constructor<make_streaming_kernel>({arg("config") = none})
+        .constructor<make_streaming_kernel>({arg("config") = std::nullopt})
         .method<stream_tokens>("stream_tokens", {arg("tokens"), arg("coherence_callback")},
                                "Process tokens with full streaming oversight.\n\n"
                                "Returns a `StreamSession` with complete oversight trace.")
@@ -135,8 +134,9 @@ void define_scoring(ffi::Definitions& d) {
         .method<&StreamingKernel::reactivate>("reactivate", {})
         .property<&StreamingKernel::is_active>("is_active");
 
-    d.add_class<CoherenceScorer>("RustCoherenceScorer", scorer_doc)
-        .constructor<make_scorer>({arg("config") = none, arg("nli_callback") = none, arg("knowledge_callback") = none})
+    d.add_class<CoherenceScorer>("RustCoherenceScorer", SCORER_DOC)
+        .constructor<make_scorer>({arg("config") = std::nullopt, arg("nli_callback") = std::nullopt,
+                                   arg("knowledge_callback") = std::nullopt})
         .method<&CoherenceScorer::review>("review", {arg("prompt"), arg("action")},
                                           "Score an action and decide whether to approve it.\n\n"
                                           "Returns: tuple(approved: bool, score: CoherenceScore)")

@@ -17,7 +17,7 @@ bool verify(ffi::BytesOnly proof_bytes, const ByteStrings& commitments, std::uin
     return zk::verify_threshold(proof_bytes, commitments, threshold, bits, context);
 }
 
-constexpr const char* prove_doc =
+constexpr const char* PROVE_DOC =
     "Prove `Σ values ≥ threshold` in zero knowledge.\n\n"
     "Each value is committed separately with a fresh blinding factor; one range proof shows that\n"
     "`sum(values) - threshold` lies in [0, 2^bits). Returns `(proof_bytes, commitments)`: the proof\n"
@@ -25,7 +25,7 @@ constexpr const char* prove_doc =
     "Raises ValueError when the threshold is not met, when the difference does not fit in `bits`,\n"
     "or on bad parameters (`bits` not one of 8, 16, 32, 64; empty `values`; a sum beyond 2^64 - 1).";
 
-constexpr const char* verify_doc =
+constexpr const char* VERIFY_DOC =
     "Verify a threshold proof against the per-value commitments, the threshold, `bits` and `context`.\n\n"
     "Returns True only when the proof shows that the committed values sum to at least `threshold`.\n"
     "Returns False on any malformed input or failed check (wrong length, non-canonical scalars,\n"
@@ -37,10 +37,10 @@ constexpr const char* verify_doc =
 void define_zk(ffi::Definitions& d) {
     using ffi::arg;
     d.function<prove>("rust_bulletproof_prove_threshold",
-                      {arg("values"), arg("threshold"), arg("bits"), arg("context")}, prove_doc);
+                      {arg("values"), arg("threshold"), arg("bits"), arg("context")}, PROVE_DOC);
     d.function<verify>("rust_bulletproof_verify_threshold",
                        {arg("proof_bytes"), arg("commitments"), arg("threshold"), arg("bits"), arg("context")},
-                       verify_doc);
+                       VERIFY_DOC);
 }
 
 }  // namespace vexhold::bindings

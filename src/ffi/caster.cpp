@@ -49,7 +49,7 @@ std::span<const std::uint8_t> bytes_data(PyObject* bytes) {
 }
 
 // A reservation hint never trusts a huge claimed length: memory is earned by the items themselves.
-constexpr std::size_t max_reserved_items = std::size_t{1} << 20;
+constexpr std::size_t MAX_RESERVED_ITEMS = std::size_t{1} << 20;
 
 }  // namespace
 
@@ -141,7 +141,7 @@ std::size_t check_sequence(PyObject* object) {
         PyErr_Clear();
         return 0;
     }
-    return std::min(static_cast<std::size_t>(size), max_reserved_items);
+    return std::min(static_cast<std::size_t>(size), MAX_RESERVED_ITEMS);
 }
 
 void check_tuple(PyObject* object, std::size_t expected) {

@@ -8,10 +8,10 @@
 namespace vexhold::ffi {
 namespace {
 
-constexpr const char* panic_doc =
+constexpr const char* PANIC_DOC =
     "The exception raised when the module meets a broken internal invariant.\n\n"
     "Like KeyboardInterrupt, it derives from BaseException, so `except Exception` does not catch it.";
-constexpr const char* generic_fault_text = "internal fault in vexhold_kernel";
+constexpr const char* GENERIC_FAULT_TEXT = "internal fault in vexhold_kernel";
 
 [[noreturn]] void abort_at_boundary() noexcept {
     std::fputs("uncaught panic at ffi boundary\n", stderr);
@@ -35,7 +35,7 @@ PyObject* panic_exception_type() {
     // Built under the interpreter lock, which serialises every caller; the type lives until the process ends.
     static PyObject* type = nullptr;
     if (type == nullptr) {
-        type = check(PyErr_NewExceptionWithDoc("pyo3_runtime.PanicException", panic_doc, PyExc_BaseException,
+        type = check(PyErr_NewExceptionWithDoc("pyo3_runtime.PanicException", PANIC_DOC, PyExc_BaseException,
                                                nullptr));
     }
     return type;
@@ -59,7 +59,7 @@ void set_error_from_current_exception() noexcept {
     } catch (const std::exception& fault) {
         set_panic(fault.what());
     } catch (...) {
-        set_panic(generic_fault_text);
+        set_panic(GENERIC_FAULT_TEXT);
     }
 }
 

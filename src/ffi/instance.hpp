@@ -10,10 +10,10 @@
 
 namespace vexhold::ffi {
 
-// 0 when free, a positive count of shared holds, or `exclusive`. Every change happens with the interpreter
+// 0 when free, a positive count of shared holds, or `EXCLUSIVE`. Every change happens with the interpreter
 // lock held, so a plain counter suffices; a conflict fails at once instead of waiting.
 using HoldCount = std::ptrdiff_t;
-inline constexpr HoldCount exclusive = -1;
+inline constexpr HoldCount EXCLUSIVE = -1;
 
 template <class T>
 struct Instance {
@@ -40,7 +40,7 @@ enum class Hold { deduce, shared };
 class SharedHold {
 public:
     explicit SharedHold(HoldCount& holds) : holds_(&holds) {
-        if (*holds_ == exclusive) raise(PyExc_RuntimeError, "Already mutably borrowed");
+        if (*holds_ == EXCLUSIVE) raise(PyExc_RuntimeError, "Already mutably borrowed");
         ++*holds_;
     }
     SharedHold(SharedHold&& other) noexcept : holds_(std::exchange(other.holds_, nullptr)) {}
@@ -57,7 +57,7 @@ class ExclusiveHold {
 public:
     explicit ExclusiveHold(HoldCount& holds) : holds_(&holds) {
         if (*holds_ != 0) raise(PyExc_RuntimeError, "Already borrowed");
-        *holds_ = exclusive;
+        *holds_ = EXCLUSIVE;
     }
     ExclusiveHold(const ExclusiveHold&) = delete;
     ExclusiveHold& operator=(const ExclusiveHold&) = delete;

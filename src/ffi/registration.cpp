@@ -7,7 +7,7 @@
 namespace vexhold::bindings {
 namespace {
 
-constexpr std::string_view registration_order[] = {
+constexpr std::string_view REGISTRATION_ORDER[] = {
     "__version__",
     "VexholdConfig",
     "CoherenceScore",
@@ -103,7 +103,7 @@ const ffi::Definitions& definitions() {
 int execute(PyObject* module) {
     return ffi::guard_status([&] {
         if (!PyModule_Check(module)) ffi::raise_not_instance(module, "module");
-        definitions().register_all(module, registration_order);
+        definitions().register_all(module, REGISTRATION_ORDER);
     });
 }
 

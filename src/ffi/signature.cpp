@@ -8,7 +8,7 @@
 
 namespace vexhold::ffi {
 
-Arg& Arg::operator=(None) {
+Arg& Arg::operator=(std::nullopt_t) {
     set_default(Ref::borrow(Py_None), "None");
     return *this;
 }

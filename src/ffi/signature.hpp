@@ -3,6 +3,7 @@
 // and keyword arguments into slots, and the text signature the interpreter shows in help().
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,16 +11,13 @@
 
 namespace vexhold::ffi {
 
-struct None {};
-inline constexpr None none{};
-
 // One parameter: `arg("alpha")` is required, `arg("alpha") = 0.5` has a default. The default is kept as an
 // interpreter object and converted like a passed value, so a default can never disagree with its conversion.
 class Arg {
 public:
     explicit Arg(const char* name) : name_(name) {}
 
-    Arg& operator=(None);
+    Arg& operator=(std::nullopt_t);  // None
     Arg& operator=(bool value);
     Arg& operator=(double value);
     Arg& operator=(int value);

@@ -10,7 +10,7 @@ namespace {
 
 // Fixed notation of a finite double never needs more than 1100 characters (the smallest subnormal
 // has 1074 fractional digits); `decimals` is capped by the callers' small precisions.
-constexpr std::size_t max_fixed_chars = 1200;
+constexpr std::size_t MAX_FIXED_CHARS = 1200;
 
 const char* non_finite_text(double value) {
     if (std::isnan(value)) return "NaN";
@@ -54,7 +54,7 @@ std::string format_float(double value) {
 
 std::string format_fixed(double value, int decimals) {
     if (!std::isfinite(value)) return non_finite_text(value);
-    char buffer[max_fixed_chars + 64];
+    char buffer[MAX_FIXED_CHARS + 64];
     auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
     if (error != std::errc{}) return format_float(value);
     return std::string(buffer, end);

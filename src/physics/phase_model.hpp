@@ -25,12 +25,13 @@ using CouplingMatrix = std::array<double, N_LAYERS * N_LAYERS>;
 // near-neighbour pairs, symmetric with a zero diagonal.
 CouplingMatrix build_knm_matrix();
 
-// Marsaglia's xorshift with shifts 13, 7, 17. A zero state would stay zero forever, so seed 0 is replaced.
+// The state that replaces seed 0 of XorShift64: a zero state would stay zero forever.
+inline constexpr std::uint64_t XORSHIFT_FALLBACK_STATE = 0xdeadbeefcafebabeULL;
+
+// Marsaglia's xorshift with shifts 13, 7, 17.
 class XorShift64 {
 public:
-    static constexpr std::uint64_t FALLBACK_STATE = 0xdeadbeefcafebabeULL;
-
-    explicit XorShift64(std::uint64_t seed) noexcept : state_(seed == 0 ? FALLBACK_STATE : seed) {}
+    explicit XorShift64(std::uint64_t seed) noexcept : state_(seed == 0 ? XORSHIFT_FALLBACK_STATE : seed) {}
 
     std::uint64_t next_u64() noexcept {
         std::uint64_t x = state_;

@@ -199,7 +199,7 @@ std::vector<BM25Result> BM25Engine::query(std::string_view query_text, std::uint
     std::vector<const std::vector<Posting>*> lists;
     for (const std::string& token : tokens) {
         const std::uint32_t id = terms_.table.find(token, TermTable::hash(token));
-        if (id == TermTable::absent) continue;
+        if (id == TermTable::ABSENT) continue;
         lists.push_back(&terms_.postings[id]);
     }
 

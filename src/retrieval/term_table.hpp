@@ -12,7 +12,7 @@ namespace vexhold::retrieval {
 
 class TermTable {
 public:
-    static constexpr std::uint32_t absent = UINT32_MAX;
+    static constexpr std::uint32_t ABSENT = UINT32_MAX;
 
     static std::uint32_t hash(std::string_view term) noexcept;
 
@@ -27,7 +27,7 @@ public:
 private:
     struct Slot {
         std::uint32_t hash;
-        std::uint32_t id;  // `absent` when the slot is free
+        std::uint32_t id;  // `ABSENT` when the slot is free
     };
     std::size_t home(std::uint32_t hash) const noexcept { return hash & (slots_.size() - 1); }
     void grow();

@@ -15,18 +15,18 @@ namespace vexhold::safety {
 namespace {
 
 // The verifier derives the same indices with this key, so it is part of the exchange's format.
-constexpr std::string_view challenge_key = "quarnel-io/field-proofs/index-sampler/rev3-abc";
+constexpr std::string_view CHALLENGE_KEY = "quarnel-io/field-proofs/index-sampler/rev3-abc";
 
 const HmacSha256& challenge_hmac() {
     static const HmacSha256 hmac(
-        ByteSpan(reinterpret_cast<const std::uint8_t*>(challenge_key.data()), challenge_key.size()));
+        ByteSpan(reinterpret_cast<const std::uint8_t*>(CHALLENGE_KEY.data()), CHALLENGE_KEY.size()));
     return hmac;
 }
 
-constexpr std::uint64_t tags_per_index = 16;
-constexpr std::uint64_t max_u64 = std::numeric_limits<std::uint64_t>::max();
+constexpr std::uint64_t TAGS_PER_INDEX = 16;
+constexpr std::uint64_t MAX_U64 = std::numeric_limits<std::uint64_t>::max();
 // A result is filled a little at a time; this bounds what is reserved before any index has been found.
-constexpr std::uint64_t initial_reserve = 1024;
+constexpr std::uint64_t INITIAL_RESERVE = 1024;
 
 std::optional<std::uint8_t> hex_digit(char c) {
     if (c >= '0' && c <= '9') return static_cast<std::uint8_t>(c - '0');
@@ -57,13 +57,13 @@ std::vector<std::uint64_t> derive_challenge_indices(ByteSpan seed_material, std:
 
     // The tag budget saturates instead of wrapping for a huge challenge_size.
     const std::uint64_t tag_budget =
-        challenge_size > max_u64 / tags_per_index ? max_u64 : challenge_size * tags_per_index;
+        challenge_size > MAX_U64 / TAGS_PER_INDEX ? MAX_U64 : challenge_size * TAGS_PER_INDEX;
     // Words are 32-bit, so no more than min(sample_count, 2^32) distinct indices exist; once all of them are
     // found, further tags cannot change the result and the loop may stop early.
     const std::uint64_t reachable = std::min(challenge_size, std::min<std::uint64_t>(sample_count, 1ull << 32));
-    indices.reserve(std::min(reachable, initial_reserve));
+    indices.reserve(std::min(reachable, INITIAL_RESERVE));
     std::unordered_set<std::uint32_t> seen;
-    seen.reserve(std::min(reachable, initial_reserve));
+    seen.reserve(std::min(reachable, INITIAL_RESERVE));
 
     const HmacSha256& hmac = challenge_hmac();
     for (std::uint64_t counter = 0; counter < tag_budget; ++counter) {

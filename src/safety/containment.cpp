@@ -14,7 +14,7 @@ double distance(const Point3& a, const Point3& b) noexcept {
     return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
-constexpr double reach_slack = 1e-9;
+constexpr double REACH_SLACK = 1e-9;
 
 }  // namespace
 
@@ -57,7 +57,7 @@ std::optional<std::pair<double, double>> two_link_ik(double l1, double l2, Point
     double dy = target[1] - base[1];
     double s = dx * dx + dy * dy;
     double reach = std::sqrt(s);
-    if (reach > l1 + l2 + reach_slack || reach < std::fabs(l1 - l2) - reach_slack) return std::nullopt;
+    if (reach > l1 + l2 + REACH_SLACK || reach < std::fabs(l1 - l2) - REACH_SLACK) return std::nullopt;
     double c2 = numeric::clamp((s - l1 * l1 - l2 * l2) / ((l1 + l1) * l2), -1.0, 1.0);
     double sin_squared = 1.0 - c2 * c2;
     // A NaN difference counts as 0, like a negative one.

@@ -9,7 +9,7 @@
 namespace vexhold::safety {
 namespace {
 
-constexpr std::uint8_t node_prefix[] = {0x01};
+constexpr std::uint8_t NODE_PREFIX[] = {0x01};
 
 void require_leaves(std::span<const ByteSpan> leaves) {
     if (leaves.empty()) throw InvalidArgument("leaves must be non-empty");
@@ -45,12 +45,12 @@ Digest hash_node(ByteSpan left, ByteSpan right) noexcept {
     if (left.size() == 32 && right.size() == 32) {
         // The common case, digest under digest: one contiguous 65-byte message.
         std::uint8_t message[65];
-        message[0] = node_prefix[0];
+        message[0] = NODE_PREFIX[0];
         std::copy(left.begin(), left.end(), message + 1);
         std::copy(right.begin(), right.end(), message + 33);
         return Sha256::of({ByteSpan(message)});
     }
-    return Sha256::of({ByteSpan(node_prefix), left, right});
+    return Sha256::of({ByteSpan(NODE_PREFIX), left, right});
 }
 
 Bytes merkle_root(std::span<const ByteSpan> leaves) {

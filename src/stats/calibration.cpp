@@ -12,28 +12,28 @@ namespace vexhold::stats {
 namespace {
 
 // Acklam's published coefficients: a/b for the central region, c/d for the tails.
-constexpr std::array<double, 6> acklam_a{-3.969683028665376e+01, 2.209460984245205e+02, -2.759285104469687e+02,
+constexpr std::array<double, 6> ACKLAM_A{-3.969683028665376e+01, 2.209460984245205e+02, -2.759285104469687e+02,
                                          1.383577518672690e+02,  -3.066479806614716e+01, 2.506628277459239e+00};
-constexpr std::array<double, 5> acklam_b{-5.447609879822406e+01, 1.615858368580409e+02, -1.556989798598866e+02,
+constexpr std::array<double, 5> ACKLAM_B{-5.447609879822406e+01, 1.615858368580409e+02, -1.556989798598866e+02,
                                          6.680131188771972e+01,  -1.328068155288572e+01};
-constexpr std::array<double, 6> acklam_c{-7.784894002430293e-03, -3.223964580411365e-01, -2.400758277161838e+00,
+constexpr std::array<double, 6> ACKLAM_C{-7.784894002430293e-03, -3.223964580411365e-01, -2.400758277161838e+00,
                                          -2.549732539343734e+00, 4.374664141464968e+00,  2.938163982698783e+00};
-constexpr std::array<double, 4> acklam_d{7.784695709041462e-03, 3.224671290700398e-01, 2.445134137142996e+00,
+constexpr std::array<double, 4> ACKLAM_D{7.784695709041462e-03, 3.224671290700398e-01, 2.445134137142996e+00,
                                          3.754408661907416e+00};
-constexpr double lower_region = 0.02425;
-constexpr double upper_region = 0.97575;
+constexpr double LOWER_REGION = 0.02425;
+constexpr double UPPER_REGION = 0.97575;
 
 // The tail formula at q = sqrt(-2 ln(tail probability)), for the lower tail.
 double lower_tail(double q) noexcept {
-    const auto& c = acklam_c;
-    const auto& d = acklam_d;
+    const auto& c = ACKLAM_C;
+    const auto& d = ACKLAM_D;
     return (((((c[0] * q + c[1]) * q + c[2]) * q + c[3]) * q + c[4]) * q + c[5]) /
            ((((d[0] * q + d[1]) * q + d[2]) * q + d[3]) * q + 1.0);
 }
 
 // The fixed two-sided 95 % quantile and its square (z * z in f64), kept bit for bit.
-constexpr double z_95 = 1.959963984540054;
-constexpr double z_95_squared = 3.8414588206941254;
+constexpr double Z_95 = 1.959963984540054;
+constexpr double Z_95_SQUARED = 3.8414588206941254;
 
 }  // namespace
 
@@ -69,8 +69,8 @@ std::pair<double, double> wilson_score_interval(double p_hat, std::uint64_t n, d
     }
     if (!(confidence > 0.0 && confidence < 1.0)) throw InvalidArgument("confidence must be in (0, 1)");
     if (n == 0) return {0.0, 0.0};
-    double z = z_95;
-    double z2 = z_95_squared;
+    double z = Z_95;
+    double z2 = Z_95_SQUARED;
     if (confidence != 0.95) {
         z = two_sided_normal_quantile(confidence);
         z2 = z * z;
@@ -84,10 +84,10 @@ std::pair<double, double> wilson_score_interval(double p_hat, std::uint64_t n, d
 
 double standard_normal_quantile(double p) {
     if (!(std::isfinite(p) && p > 0.0 && p < 1.0)) throw InvalidArgument("p must be finite and in (0, 1)");
-    if (p < lower_region) return lower_tail(std::sqrt(-2.0 * std::log(p)));
-    if (p > upper_region) return -lower_tail(std::sqrt(-2.0 * std::log(1.0 - p)));
-    const auto& a = acklam_a;
-    const auto& b = acklam_b;
+    if (p < LOWER_REGION) return lower_tail(std::sqrt(-2.0 * std::log(p)));
+    if (p > UPPER_REGION) return -lower_tail(std::sqrt(-2.0 * std::log(1.0 - p)));
+    const auto& a = ACKLAM_A;
+    const auto& b = ACKLAM_B;
     const double q = p - 0.5;
     const double r = q * q;
     return q * (((((a[0] * r + a[1]) * r + a[2]) * r + a[3]) * r + a[4]) * r + a[5]) /

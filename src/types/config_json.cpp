@@ -56,7 +56,7 @@ struct Field {
     const char* expected_name() const noexcept { return is_count() ? "u64" : "f64"; }
 };
 
-const std::array<Field, CONFIG_FIELD_COUNT> fields = std::apply(
+const std::array<Field, CONFIG_FIELD_COUNT> FIELDS = std::apply(
     [](const auto&... field) { return std::array<Field, CONFIG_FIELD_COUNT>{Field{field.name, field.member}...}; },
     CONFIG_FIELDS);
 
@@ -100,8 +100,8 @@ public:
         if (depth_ != 1) return true;
         current_ = std::nullopt;
         for (std::size_t i = 0; i < CONFIG_FIELD_COUNT; ++i) {
-            if (name != fields[i].name) continue;
-            if (given_[i]) return fail(std::string("duplicate field `") + fields[i].name + "`");
+            if (name != FIELDS[i].name) continue;
+            if (given_[i]) return fail(std::string("duplicate field `") + FIELDS[i].name + "`");
             current_ = i;
         }
         return true;
@@ -111,7 +111,7 @@ public:
         --depth_;
         if (depth_ != 0) return true;
         for (std::size_t i = 0; i < CONFIG_FIELD_COUNT; ++i) {
-            if (!given_[i]) return fail(std::string("missing field `") + fields[i].name + "`");
+            if (!given_[i]) return fail(std::string("missing field `") + FIELDS[i].name + "`");
         }
         return true;
     }
@@ -149,7 +149,7 @@ private:
         if (depth_ == 1) {
             if (auto index = target()) {
                 return fail(std::string("invalid type: ") + shown + ", expected " +
-                            fields[*index].expected_name());
+                            FIELDS[*index].expected_name());
             }
         }
         ++depth_;
@@ -160,7 +160,7 @@ private:
         if (depth_ == 0) return fail("invalid type: " + shown + ", expected struct VexholdConfig");
         if (depth_ != 1) return true;
         if (auto index = target()) {
-            return fail("invalid type: " + shown + ", expected " + fields[*index].expected_name());
+            return fail("invalid type: " + shown + ", expected " + FIELDS[*index].expected_name());
         }
         return true;
     }
@@ -172,7 +172,7 @@ private:
         if (depth_ != 1) return true;
         auto index = target();
         if (!index) return true;
-        const Field& field = fields[*index];
+        const Field& field = FIELDS[*index];
         if (!field.is_count()) {
             config.*std::get<double VexholdConfig::*>(field.member) = as_real;
         } else if (as_count) {

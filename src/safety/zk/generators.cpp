@@ -10,7 +10,7 @@ namespace {
 
 // Wider windows for the fixed generators than for per-proof points: their tables are built once, and each step
 // of width saves about one addition in seven per term.
-constexpr unsigned kGeneratorNafWidth = 6;
+constexpr unsigned GENERATOR_NAF_WIDTH = 6;
 
 }  // namespace
 
@@ -42,18 +42,18 @@ Generators::Generators() : B(Point::basepoint()) {
     const CompressedPoint b_bytes = B.compress();
     B_blinding = Point::from_uniform_bytes(sha3_512(b_bytes));
 
-    const std::vector<Point> g = generator_chain(generator_label('G', 0), kMaxBits);
-    const std::vector<Point> h = generator_chain(generator_label('H', 0), kMaxBits);
-    G_tables.reserve(kMaxBits);
-    H_tables.reserve(kMaxBits);
-    for (std::size_t k = 0; k < kMaxBits; ++k) {
+    const std::vector<Point> g = generator_chain(generator_label('G', 0), MAX_BITS);
+    const std::vector<Point> h = generator_chain(generator_label('H', 0), MAX_BITS);
+    G_tables.reserve(MAX_BITS);
+    H_tables.reserve(MAX_BITS);
+    for (std::size_t k = 0; k < MAX_BITS; ++k) {
         G[k] = g[k];
         H[k] = h[k];
-        G_tables.emplace_back(G[k], kGeneratorNafWidth);
-        H_tables.emplace_back(H[k], kGeneratorNafWidth);
+        G_tables.emplace_back(G[k], GENERATOR_NAF_WIDTH);
+        H_tables.emplace_back(H[k], GENERATOR_NAF_WIDTH);
     }
-    B_table = std::make_unique<OddMultiples>(B, kGeneratorNafWidth);
-    B_blinding_table = std::make_unique<OddMultiples>(B_blinding, kGeneratorNafWidth);
+    B_table = std::make_unique<OddMultiples>(B, GENERATOR_NAF_WIDTH);
+    B_blinding_table = std::make_unique<OddMultiples>(B_blinding, GENERATOR_NAF_WIDTH);
 
     void* storage = ::operator new(decaf_255_sizeof_precomputed_s, std::align_val_t{decaf_255_alignof_precomputed_s});
     B_blinding_comb_.reset(static_cast<decaf_255_precomputed_s*>(storage));

@@ -4,7 +4,7 @@
 // Pedersen: B is the ristretto basepoint and B_blinding = from_uniform_bytes(SHA3-512(encoding of B)).
 // Bulletproofs: G_k and H_k are 64-byte blocks of SHAKE256 chains keyed "GeneratorsChain" || 'G' or 'H' ||
 // LE32(party), mapped into the group. A prefix of a chain does not depend on how far it is read, so one table
-// of kMaxBits entries serves every bit width.
+// of MAX_BITS entries serves every bit width.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -18,14 +18,14 @@
 
 namespace vexhold::zk {
 
-inline constexpr std::size_t kMaxBits = 64;
+inline constexpr std::size_t MAX_BITS = 64;
 
 class Generators {
 public:
     Point B;
     Point B_blinding;
-    std::array<Point, kMaxBits> G;
-    std::array<Point, kMaxBits> H;
+    std::array<Point, MAX_BITS> G;
+    std::array<Point, MAX_BITS> H;
 
     // Tables for the variable-time MSM, so that verification builds tables only for the proof's own points.
     std::vector<OddMultiples> G_tables;

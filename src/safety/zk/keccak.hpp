@@ -9,8 +9,8 @@
 
 namespace vexhold::zk {
 
-inline constexpr std::size_t kKeccakStateBytes = 200;
-using KeccakState = std::array<std::uint8_t, kKeccakStateBytes>;
+inline constexpr std::size_t KECCAK_STATE_BYTES = 200;
+using KeccakState = std::array<std::uint8_t, KECCAK_STATE_BYTES>;
 
 // The 24-round permutation over a byte state; lane (x, y) is the little-endian word at byte 8 * (x + 5y).
 void keccak_f1600(KeccakState& state);
@@ -24,7 +24,7 @@ public:
     void squeeze(std::span<std::uint8_t> out);
 
 private:
-    static constexpr std::size_t kRate = 136;
+    static constexpr std::size_t RATE = 136;
     KeccakState state_{};
     std::size_t pos_ = 0;
     bool squeezing_ = false;

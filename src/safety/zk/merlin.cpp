@@ -6,11 +6,11 @@
 namespace vexhold::zk {
 namespace {
 
-constexpr std::uint8_t kFlagI = 1;
-constexpr std::uint8_t kFlagA = 1 << 1;
-constexpr std::uint8_t kFlagC = 1 << 2;
-constexpr std::uint8_t kFlagM = 1 << 4;
-constexpr std::uint8_t kFlagK = 1 << 5;
+constexpr std::uint8_t FLAG_I = 1;
+constexpr std::uint8_t FLAG_A = 1 << 1;
+constexpr std::uint8_t FLAG_C = 1 << 2;
+constexpr std::uint8_t FLAG_M = 1 << 4;
+constexpr std::uint8_t FLAG_K = 1 << 5;
 
 std::span<const std::uint8_t> bytes_of(std::string_view text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
@@ -27,7 +27,7 @@ std::array<std::uint8_t, 4> le32(std::size_t length) {
 
 Strobe128::Strobe128(std::span<const std::uint8_t> protocol_label) {
     // cSHAKE-style header: 1, R + 2, 1, 0, 1, 96 (12 * 8 bits of the version string that follows).
-    constexpr std::array<std::uint8_t, 6> header = {1, kRate + 2, 1, 0, 1, 96};
+    constexpr std::array<std::uint8_t, 6> header = {1, RATE + 2, 1, 0, 1, 96};
     constexpr std::string_view version = "STROBEv1.0.2";
     std::memcpy(state_.data(), header.data(), header.size());
     std::memcpy(state_.data() + header.size(), version.data(), version.size());
@@ -36,17 +36,17 @@ Strobe128::Strobe128(std::span<const std::uint8_t> protocol_label) {
 }
 
 void Strobe128::meta_ad(std::span<const std::uint8_t> data, bool more) {
-    begin_op(kFlagM | kFlagA, more);
+    begin_op(FLAG_M | FLAG_A, more);
     absorb(data);
 }
 
 void Strobe128::ad(std::span<const std::uint8_t> data, bool more) {
-    begin_op(kFlagA, more);
+    begin_op(FLAG_A, more);
     absorb(data);
 }
 
 void Strobe128::prf(std::span<std::uint8_t> out, bool more) {
-    begin_op(kFlagI | kFlagA | kFlagC, more);
+    begin_op(FLAG_I | FLAG_A | FLAG_C, more);
     squeeze(out);
 }
 
@@ -56,13 +56,13 @@ void Strobe128::begin_op(std::uint8_t flags, bool more) {
     pos_begin_ = static_cast<std::uint8_t>(pos_ + 1);
     absorb(op);
     // Cipher and key operations must start on a fresh block.
-    if ((flags & (kFlagC | kFlagK)) != 0 && pos_ != 0) run_f();
+    if ((flags & (FLAG_C | FLAG_K)) != 0 && pos_ != 0) run_f();
 }
 
 void Strobe128::absorb(std::span<const std::uint8_t> data) {
     for (std::uint8_t byte : data) {
         state_[pos_] ^= byte;
-        if (++pos_ == kRate) run_f();
+        if (++pos_ == RATE) run_f();
     }
 }
 
@@ -70,14 +70,14 @@ void Strobe128::squeeze(std::span<std::uint8_t> out) {
     for (std::uint8_t& byte : out) {
         byte = state_[pos_];
         state_[pos_] = 0;
-        if (++pos_ == kRate) run_f();
+        if (++pos_ == RATE) run_f();
     }
 }
 
 void Strobe128::run_f() {
     state_[pos_] ^= pos_begin_;
     state_[pos_ + 1] ^= 0x04;
-    state_[kRate + 1] ^= 0x80;
+    state_[RATE + 1] ^= 0x80;
     keccak_f1600(state_);
     pos_ = 0;
     pos_begin_ = 0;

@@ -20,7 +20,7 @@ public:
     void prf(std::span<std::uint8_t> out, bool more);
 
 private:
-    static constexpr std::uint8_t kRate = 166;
+    static constexpr std::uint8_t RATE = 166;
 
     void begin_op(std::uint8_t flags, bool more);
     void absorb(std::span<const std::uint8_t> data);

@@ -86,7 +86,7 @@ OddMultiples::OddMultiples(const Point& p, unsigned width) : width_(width) {
 
 void VartimeMsm::reserve(std::size_t terms) { terms_.reserve(terms); }
 
-void VartimeMsm::add(const Scalar& s, const Point& p) { add(s, owned_.emplace_back(p, kDynamicWidth)); }
+void VartimeMsm::add(const Scalar& s, const Point& p) { add(s, owned_.emplace_back(p, DYNAMIC_WIDTH)); }
 
 void VartimeMsm::add(const Scalar& s, const OddMultiples& table) {
     Term& term = terms_.emplace_back();

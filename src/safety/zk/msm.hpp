@@ -39,7 +39,7 @@ public:
     Point compute() const;
 
 private:
-    static constexpr unsigned kDynamicWidth = 5;
+    static constexpr unsigned DYNAMIC_WIDTH = 5;
     struct Term {
         std::array<std::int8_t, 256> naf;
         const OddMultiples* table;

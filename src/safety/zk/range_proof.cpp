@@ -13,9 +13,9 @@
 namespace vexhold::zk {
 namespace {
 
-constexpr std::size_t kElement = 32;
-constexpr std::size_t kFixedElements = 7;  // A, S, T_1, T_2, t_x, t_x_blinding, e_blinding
-constexpr std::size_t kMaxRounds = 31;     // the format's own bound: fewer than 32 inner-product rounds
+constexpr std::size_t ELEMENT_SIZE = 32;
+constexpr std::size_t FIXED_ELEMENTS = 7;  // A, S, T_1, T_2, t_x, t_x_blinding, e_blinding
+constexpr std::size_t MAX_ROUNDS = 31;     // the format's own bound: fewer than 32 inner-product rounds
 
 // The range-proof protocol's transcript vocabulary on top of plain Merlin messages.
 void append_point(Transcript& t, std::string_view label, const CompressedPoint& p) { t.append_message(label, p); }
@@ -52,12 +52,12 @@ void innerproduct_domain_sep(Transcript& t, std::uint64_t n) {
 }
 
 std::optional<Scalar> read_scalar(std::span<const std::uint8_t> bytes, std::size_t element) {
-    return Scalar::from_canonical_bytes(bytes.subspan(element * kElement).first<kElement>());
+    return Scalar::from_canonical_bytes(bytes.subspan(element * ELEMENT_SIZE).first<ELEMENT_SIZE>());
 }
 
 CompressedPoint read_point(std::span<const std::uint8_t> bytes, std::size_t element) {
     CompressedPoint p{};
-    std::memcpy(p.data(), bytes.data() + element * kElement, kElement);
+    std::memcpy(p.data(), bytes.data() + element * ELEMENT_SIZE, ELEMENT_SIZE);
     return p;
 }
 
@@ -251,7 +251,7 @@ struct TPolynomial {
 
 struct Challenges {
     Scalar y, z, x, w;
-    std::array<Scalar, kMaxRounds> u;  // one per inner-product round
+    std::array<Scalar, MAX_ROUNDS> u;  // one per inner-product round
 };
 
 // Writes the proof into the transcript as the prover did and draws the same challenges. Nothing when the proof
@@ -283,7 +283,7 @@ std::optional<Challenges> replay_transcript(Transcript& t, const RangeProof& pro
 // The round challenges squared and inverted squared, and the inverse of their product, from one field
 // inversion for all rounds (batch inversion over prefix products).
 struct RoundFactors {
-    std::array<Scalar, kMaxRounds> u_sq{}, u_inv_sq{};
+    std::array<Scalar, MAX_ROUNDS> u_sq{}, u_inv_sq{};
     Scalar all_inv;
     std::size_t rounds = 0;
 };
@@ -291,7 +291,7 @@ struct RoundFactors {
 RoundFactors round_factors(std::span<const Scalar> u) {
     RoundFactors out;
     out.rounds = u.size();
-    std::array<Scalar, kMaxRounds> prefix{};
+    std::array<Scalar, MAX_ROUNDS> prefix{};
     Scalar running = Scalar::one();
     for (std::size_t k = 0; k < u.size(); ++k) {
         prefix[k] = running;
@@ -353,7 +353,7 @@ bool is_supported_bit_width(std::uint64_t bits) { return bits == 8 || bits == 16
 
 std::vector<std::uint8_t> RangeProof::to_bytes() const {
     std::vector<std::uint8_t> out;
-    out.reserve(kElement * (kFixedElements + 2 * L.size() + 2));
+    out.reserve(ELEMENT_SIZE * (FIXED_ELEMENTS + 2 * L.size() + 2));
     const auto put = [&out](std::span<const std::uint8_t> element) { out.insert(out.end(), element.begin(), element.end()); };
     put(A);
     put(S);
@@ -372,11 +372,11 @@ std::vector<std::uint8_t> RangeProof::to_bytes() const {
 }
 
 std::optional<RangeProof> RangeProof::from_bytes(std::span<const std::uint8_t> bytes) {
-    if (bytes.size() % kElement != 0 || bytes.size() < kFixedElements * kElement) return std::nullopt;
-    const std::size_t ipp_elements = bytes.size() / kElement - kFixedElements;
+    if (bytes.size() % ELEMENT_SIZE != 0 || bytes.size() < FIXED_ELEMENTS * ELEMENT_SIZE) return std::nullopt;
+    const std::size_t ipp_elements = bytes.size() / ELEMENT_SIZE - FIXED_ELEMENTS;
     if (ipp_elements < 2 || (ipp_elements - 2) % 2 != 0) return std::nullopt;
     const std::size_t rounds = (ipp_elements - 2) / 2;
-    if (rounds > kMaxRounds) return std::nullopt;
+    if (rounds > MAX_ROUNDS) return std::nullopt;
 
     RangeProof proof;
     proof.A = read_point(bytes, 0);
@@ -386,8 +386,8 @@ std::optional<RangeProof> RangeProof::from_bytes(std::span<const std::uint8_t> b
     const auto t_x = read_scalar(bytes, 4);
     const auto t_x_blinding = read_scalar(bytes, 5);
     const auto e_blinding = read_scalar(bytes, 6);
-    const auto a = read_scalar(bytes, kFixedElements + 2 * rounds);
-    const auto b = read_scalar(bytes, kFixedElements + 2 * rounds + 1);
+    const auto a = read_scalar(bytes, FIXED_ELEMENTS + 2 * rounds);
+    const auto b = read_scalar(bytes, FIXED_ELEMENTS + 2 * rounds + 1);
     if (!t_x || !t_x_blinding || !e_blinding || !a || !b) return std::nullopt;
     proof.t_x = *t_x;
     proof.t_x_blinding = *t_x_blinding;
@@ -397,8 +397,8 @@ std::optional<RangeProof> RangeProof::from_bytes(std::span<const std::uint8_t> b
     proof.L.reserve(rounds);
     proof.R.reserve(rounds);
     for (std::size_t k = 0; k < rounds; ++k) {
-        proof.L.push_back(read_point(bytes, kFixedElements + 2 * k));
-        proof.R.push_back(read_point(bytes, kFixedElements + 2 * k + 1));
+        proof.L.push_back(read_point(bytes, FIXED_ELEMENTS + 2 * k));
+        proof.R.push_back(read_point(bytes, FIXED_ELEMENTS + 2 * k + 1));
     }
     return proof;
 }

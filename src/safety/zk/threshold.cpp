@@ -14,10 +14,10 @@
 namespace vexhold::zk {
 namespace {
 
-constexpr const char* kBitsMessage = "bits must be one of 8, 16, 32, 64";
+constexpr const char* BITS_MESSAGE = "bits must be one of 8, 16, 32, 64";
 
 Transcript threshold_transcript(std::span<const std::uint8_t> context) {
-    Transcript transcript(kThresholdTranscriptLabel);
+    Transcript transcript(TRANSCRIPT_LABEL);
     transcript.append_message("context", context);
     return transcript;
 }
@@ -36,7 +36,7 @@ struct Blindings {
 
 ThresholdProof prove_threshold(std::span<const std::uint64_t> values, std::uint64_t threshold, std::uint64_t bits,
                                std::span<const std::uint8_t> context) {
-    if (!is_supported_bit_width(bits)) throw InvalidArgument(kBitsMessage);
+    if (!is_supported_bit_width(bits)) throw InvalidArgument(BITS_MESSAGE);
     if (values.empty()) throw InvalidArgument("values must be non-empty");
     const Generators& gens = generators();
 
@@ -85,7 +85,7 @@ ThresholdProof prove_threshold(std::span<const std::uint64_t> values, std::uint6
 
 bool verify_threshold(std::span<const std::uint8_t> proof, const std::vector<std::vector<std::uint8_t>>& commitments,
                       std::uint64_t threshold, std::uint64_t bits, std::span<const std::uint8_t> context) {
-    if (!is_supported_bit_width(bits)) throw InvalidArgument(kBitsMessage);
+    if (!is_supported_bit_width(bits)) throw InvalidArgument(BITS_MESSAGE);
     if (commitments.empty()) return false;
     const std::optional<RangeProof> parsed = RangeProof::from_bytes(proof);
     if (!parsed) return false;

@@ -12,7 +12,7 @@
 namespace vexhold::zk {
 
 // Domain separation of every threshold proof transcript; the caller's context follows as message "context".
-inline constexpr std::string_view kThresholdTranscriptLabel = "tessarin-ai/zk-attestation/bulletproof/v1";
+inline constexpr std::string_view TRANSCRIPT_LABEL = "tessarin-ai/zk-attestation/bulletproof/v1";
 
 struct ThresholdProof {
     std::vector<std::uint8_t> proof;                     // 480, 544, 608 or 672 bytes
