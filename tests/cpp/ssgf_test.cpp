@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "check.hpp"
 #include "physics/phase_model.hpp"
 #include "ssgf/decoder.hpp"
 #include "ssgf/spectral.hpp"
@@ -18,14 +19,7 @@ using namespace vexhold;
 
 namespace {
 
-int failures = 0;
-
-void check(bool ok, const std::string& what) {
-    if (!ok) {
-        std::printf("FAIL: %s\n", what.c_str());
-        ++failures;
-    }
-}
+using vexhold::testing::check;
 
 bool same_bits(const std::vector<double>& a, const std::vector<double>& b) {
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
@@ -206,6 +200,5 @@ void decoder() {
 int main() {
     spectral_bridge();
     decoder();
-    if (failures == 0) std::printf("ssgf_test: all checks passed\n");
-    return failures == 0 ? 0 : 1;
+    return vexhold::testing::finish("ssgf_test");
 }

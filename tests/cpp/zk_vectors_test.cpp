@@ -17,6 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "check.hpp"
 #include "safety/zk/entropy.hpp"
 #include "safety/zk/generators.hpp"
 #include "safety/zk/keccak.hpp"
@@ -34,16 +35,7 @@ using namespace vexhold::zk;
 using Bytes = std::vector<std::uint8_t>;
 using nlohmann::json;
 
-int failures = 0;
-
-#define CHECK(cond, ...)                                                              \
-    do {                                                                              \
-        if (!(cond)) {                                                                \
-            ++failures;                                                               \
-            std::fprintf(stderr, "FAIL %s:%d: %s", __FILE__, __LINE__, #cond);        \
-            std::fprintf(stderr, " [%s]\n", std::string{__VA_ARGS__}.c_str());        \
-        }                                                                             \
-    } while (0)
+using vexhold::testing::check;
 
 Bytes from_hex(std::string_view hex) {
     Bytes out(hex.size() / 2);
@@ -119,7 +111,7 @@ void check_sponges() {
         Bytes data(len);
         for (std::size_t i = 0; i < len; ++i) data[i] = static_cast<std::uint8_t>(i * 31 + 7);
         const auto ours = sha3_512(data);
-        CHECK(Bytes(ours.begin(), ours.end()) == openssl_digest(EVP_sha3_512(), data, 64, false),
+        check(Bytes(ours.begin(), ours.end()) == openssl_digest(EVP_sha3_512(), data, 64, false),
               "sha3-512 len " + std::to_string(len));
         // Squeezed in uneven pieces that cross the rate boundary.
         Shake256 shake;
@@ -128,7 +120,7 @@ void check_sponges() {
         Bytes squeezed(300);
         shake.squeeze(std::span(squeezed).first(100));
         shake.squeeze(std::span(squeezed).subspan(100));
-        CHECK(squeezed == openssl_digest(EVP_shake256(), data, 300, true), "shake256 len " + std::to_string(len));
+        check(squeezed == openssl_digest(EVP_shake256(), data, 300, true), "shake256 len " + std::to_string(len));
     }
 }
 
@@ -143,7 +135,7 @@ void check_merlin(const json& v) {
     }
     Bytes challenge(simple["challenge_len"].get<std::size_t>());
     t.challenge_bytes(simple["challenge_label"].get<std::string>(), challenge);
-    CHECK(to_hex(challenge) == simple["expected_hex"].get<std::string>(), "merlin simple");
+    check(to_hex(challenge) == simple["expected_hex"].get<std::string>(), "merlin simple");
 
     // Long messages and repeated challenges drive the state through many permutations.
     const json& complex = v["complex"];
@@ -156,7 +148,7 @@ void check_merlin(const json& v) {
         c.append_message("bigdata", bigdata);
         c.append_message("challengedata", ch);
     }
-    CHECK(to_hex(ch) == complex["expected_hex"].get<std::string>(), "merlin complex");
+    check(to_hex(ch) == complex["expected_hex"].get<std::string>(), "merlin complex");
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -166,19 +158,19 @@ void check_ristretto(const json& v) {
     Point multiple;
     for (std::size_t k = 0; k < v["A1"].size(); ++k) {
         const std::string expected = v["A1"][k].get<std::string>();
-        CHECK(to_hex(multiple.compress()) == expected, "A1 by addition, k=" + std::to_string(k));
-        CHECK(to_hex((Scalar::from_u64(k) * Point::basepoint()).compress()) == expected, "A1 by scalar, k=" + std::to_string(k));
+        check(to_hex(multiple.compress()) == expected, "A1 by addition, k=" + std::to_string(k));
+        check(to_hex((Scalar::from_u64(k) * Point::basepoint()).compress()) == expected, "A1 by scalar, k=" + std::to_string(k));
         const auto decoded = Point::decompress(from_hex(expected));
-        CHECK(decoded && *decoded == multiple, "A1 decode, k=" + std::to_string(k));
+        check(decoded && *decoded == multiple, "A1 decode, k=" + std::to_string(k));
         multiple += Point::basepoint();
     }
     for (const json& bad : v["A2_INVALID"]) {
-        CHECK(!Point::decompress(from_hex(bad.get<std::string>())), "A2 accepted " + bad.get<std::string>());
+        check(!Point::decompress(from_hex(bad.get<std::string>())), "A2 accepted " + bad.get<std::string>());
     }
     for (const json& pair : v["A3_MAP"]) {
         const Bytes input = from_hex(pair[0].get<std::string>());
         const Point p = Point::from_uniform_bytes(std::span<const std::uint8_t, 64>(input.data(), 64));
-        CHECK(to_hex(p.compress()) == pair[1].get<std::string>(), "A3 map " + pair[0].get<std::string>());
+        check(to_hex(p.compress()) == pair[1].get<std::string>(), "A3 map " + pair[0].get<std::string>());
     }
 }
 
@@ -187,8 +179,9 @@ void check_ristretto(const json& v) {
 
 void check_generators() {
     const Generators& gens = generators();
-    CHECK(to_hex(gens.B.compress()) == "e2f2ae0a6abc4e71a884a961c500515f58e30b6aa582dd8db6a65945e08d2d76");
-    CHECK(to_hex(gens.B_blinding.compress()) == "8c9240b456a9e6dc65c377a1048d745f94a08cdb7f44cbcd7b46f34048871134");
+    check(to_hex(gens.B.compress()) == "e2f2ae0a6abc4e71a884a961c500515f58e30b6aa582dd8db6a65945e08d2d76", "value base B");
+    check(to_hex(gens.B_blinding.compress()) == "8c9240b456a9e6dc65c377a1048d745f94a08cdb7f44cbcd7b46f34048871134",
+          "blinding base");
     struct Case {
         const Point& point;
         const char* hex;
@@ -201,19 +194,20 @@ void check_generators() {
         {gens.H[1], "acf2d2b95428fac99b12da3bab92edf8ea3788c2fd16769e586397eede7b5052"},
         {gens.H[63], "1626c3a94a56343cf2916ba68e2e4a49b280a29dc73264473e342cc3df4e8263"},
     };
-    for (const Case& c : cases) CHECK(to_hex(c.point.compress()) == c.hex, c.hex);
+    for (const Case& c : cases) check(to_hex(c.point.compress()) == c.hex, c.hex);
     // The party index is part of the chain label.
     const auto party1 = generator_chain(generator_label('G', 1), 1);
-    CHECK(to_hex(party1[0].compress()) == "0eeebec183d151ded1e24320cf43c987617b36e77114788e5ae8ace41570b74b");
+    check(to_hex(party1[0].compress()) == "0eeebec183d151ded1e24320cf43c987617b36e77114788e5ae8ace41570b74b",
+          "first generator of party 1");
 }
 
 void check_pedersen(const json& v) {
     for (const json& entry : v["entries"]) {
         const Bytes entropy = from_hex(entry["entropy64_hex"].get<std::string>());
         const Scalar blinding = Scalar::from_bytes_wide(std::span<const std::uint8_t, 64>(entropy.data(), 64));
-        CHECK(to_hex(blinding.to_bytes()) == entry["blinding_hex"].get<std::string>(), "wide reduction");
+        check(to_hex(blinding.to_bytes()) == entry["blinding_hex"].get<std::string>(), "wide reduction");
         const Point c = generators().commit(Scalar::from_u64(entry["value"].get<std::uint64_t>()), blinding);
-        CHECK(to_hex(c.compress()) == entry["commitment_hex"].get<std::string>(), "commitment");
+        check(to_hex(c.compress()) == entry["commitment_hex"].get<std::string>(), "commitment");
     }
 }
 
@@ -238,17 +232,17 @@ void check_reference_proofs(const json& v) {
         // proofs[i][0] is the single-commitment proof of width 8 << i.
         const Bytes bytes = from_hex(v["proofs"][i][0].get<std::string>());
         const auto parsed = RangeProof::from_bytes(bytes);
-        CHECK(parsed && parsed->to_bytes() == bytes, "parse/serialise round trip, " + tag);
-        CHECK(verify_with_label(bytes, V, bits, label), "reference proof, " + tag);
+        check(parsed && parsed->to_bytes() == bytes, "parse/serialise round trip, " + tag);
+        check(verify_with_label(bytes, V, bits, label), "reference proof, " + tag);
 
-        CHECK(!verify_with_label(bytes, V, bits == 64 ? 8 : bits * 2, label), "other width, " + tag);
-        CHECK(!verify_with_label(bytes, other_V, bits, label), "other commitment, " + tag);
-        CHECK(!verify_with_label(bytes, V, bits, label + "!"), "other label, " + tag);
+        check(!verify_with_label(bytes, V, bits == 64 ? 8 : bits * 2, label), "other width, " + tag);
+        check(!verify_with_label(bytes, other_V, bits, label), "other commitment, " + tag);
+        check(!verify_with_label(bytes, V, bits, label + "!"), "other label, " + tag);
         // One changed byte in each 32-byte element, at a position that moves through the element.
         for (std::size_t element = 0; element < bytes.size() / 32; ++element) {
             Bytes tampered = bytes;
             tampered[32 * element + element % 32] ^= 0x01;
-            CHECK(!verify_with_label(tampered, V, bits, label), tag + ", element " + std::to_string(element));
+            check(!verify_with_label(tampered, V, bits, label), tag + ", element " + std::to_string(element));
         }
     }
 }
@@ -271,8 +265,8 @@ void check_msm() {
     }
     VartimeMsm vartime;
     for (std::size_t k = 0; k < scalars.size(); ++k) vartime.add(scalars[k], points[k]);
-    CHECK(vartime.compute() == expected, "variable-time msm");
-    CHECK(constant_time_msm(scalars, points) == expected, "constant-time msm");
+    check(vartime.compute() == expected, "variable-time msm");
+    check(constant_time_msm(scalars, points) == expected, "constant-time msm");
 
     VartimeMsm cached;  // the generator tables use a wider window
     Point expected_cached;
@@ -280,44 +274,44 @@ void check_msm() {
         cached.add(scalars[k], generators().G_tables[k]);
         expected_cached += scalars[k] * generators().G[k];
     }
-    CHECK(cached.compute() == expected_cached, "variable-time msm over generator tables");
+    check(cached.compute() == expected_cached, "variable-time msm over generator tables");
 }
 
 void check_parsing() {
     Transcript t("parse test");
     const ProvenRange proven = prove_range(t, 77, random_scalar(), 8);
     const Bytes good = proven.proof.to_bytes();
-    CHECK(good.size() == 480);
+    check(good.size() == 480, "an 8-bit proof is 480 bytes");
 
     // l itself and anything with bit 255 set are refused, not reduced: t_x at element 4, a second to last.
     const Bytes l_bytes = from_hex("edd3f55c1a631258d69cf7a2def9de1400000000000000000000000000000010");
     for (std::size_t element : {std::size_t{4}, good.size() / 32 - 2}) {
         Bytes bad = good;
         std::copy(l_bytes.begin(), l_bytes.end(), bad.begin() + 32 * element);
-        CHECK(!RangeProof::from_bytes(bad), "scalar equal to l at element " + std::to_string(element));
+        check(!RangeProof::from_bytes(bad), "scalar equal to l at element " + std::to_string(element));
         bad = good;
         bad[32 * element + 31] |= 0x80;
-        CHECK(!RangeProof::from_bytes(bad), "scalar with bit 255 at element " + std::to_string(element));
+        check(!RangeProof::from_bytes(bad), "scalar with bit 255 at element " + std::to_string(element));
     }
 
     // Lengths: multiples of 32 with an even number of rounds' points, at most 31 rounds.
     for (std::size_t len : {0, 223, 224, 256, 481, 32 * (9 + 2 * 32)}) {
-        CHECK(!RangeProof::from_bytes(Bytes(len, 0)), "length " + std::to_string(len));
+        check(!RangeProof::from_bytes(Bytes(len, 0)), "length " + std::to_string(len));
     }
     const auto no_rounds = RangeProof::from_bytes(Bytes(288, 0));
-    CHECK(no_rounds && no_rounds->L.empty(), "288 bytes parse with zero rounds");
+    check(no_rounds && no_rounds->L.empty(), "288 bytes parse with zero rounds");
     const auto max_rounds = RangeProof::from_bytes(Bytes(32 * (9 + 2 * 31), 0));
-    CHECK(max_rounds && max_rounds->L.size() == 31, "31 rounds parse");
+    check(max_rounds && max_rounds->L.size() == 31, "31 rounds parse");
     Transcript t2("parse test");
-    CHECK(!verify_range_proof(*max_rounds, t2, proven.commitment, 64), "31 rounds do not verify as 64 bits");
+    check(!verify_range_proof(*max_rounds, t2, proven.commitment, 64), "31 rounds do not verify as 64 bits");
 
     // Points stay compressed at parse time; an undecodable A only fails verification.
     Bytes bad_point = good;
     std::fill(bad_point.begin(), bad_point.begin() + 32, 0xff);
     const auto parsed = RangeProof::from_bytes(bad_point);
-    CHECK(parsed.has_value(), "undecodable point parses");
+    check(parsed.has_value(), "undecodable point parses");
     Transcript t3("parse test");
-    CHECK(parsed && !verify_range_proof(*parsed, t3, proven.commitment, 8), "undecodable point does not verify");
+    check(parsed && !verify_range_proof(*parsed, t3, proven.commitment, 8), "undecodable point does not verify");
 }
 
 void check_range_round_trips() {
@@ -328,17 +322,17 @@ void check_range_round_trips() {
             const Scalar blinding = random_scalar();
             Transcript pt("round trip");
             const ProvenRange proven = prove_range(pt, value, blinding, bits);
-            CHECK(proven.commitment == generators().commit(Scalar::from_u64(value), blinding).compress(), tag);
+            check(proven.commitment == generators().commit(Scalar::from_u64(value), blinding).compress(), tag);
             const Bytes bytes = proven.proof.to_bytes();
-            CHECK(bytes.size() == 32 * (9 + 2 * static_cast<std::size_t>(std::countr_zero(bits))), tag);
-            CHECK(verify_with_label(bytes, proven.commitment, bits, "round trip"), tag);
-            CHECK(!verify_with_label(bytes, proven.commitment, bits, "round trip."), tag + ", other label");
+            check(bytes.size() == 32 * (9 + 2 * static_cast<std::size_t>(std::countr_zero(bits))), tag);
+            check(verify_with_label(bytes, proven.commitment, bits, "round trip"), tag);
+            check(!verify_with_label(bytes, proven.commitment, bits, "round trip."), tag + ", other label");
         }
         if (bits < 64) {
             // An honest prover run on an out-of-range value must not yield an accepted proof.
             Transcript pt("round trip");
             const ProvenRange proven = prove_range(pt, std::uint64_t{1} << bits, random_scalar(), bits);
-            CHECK(!verify_with_label(proven.proof.to_bytes(), proven.commitment, bits, "round trip"),
+            check(!verify_with_label(proven.proof.to_bytes(), proven.commitment, bits, "round trip"),
                   "value 2^" + std::to_string(bits) + " accepted");
         }
     }
@@ -351,9 +345,10 @@ void check_threshold() {
     const Bytes ctx = ascii("attestation #1");
     const std::vector<std::uint64_t> values = {5, 7};
     const ThresholdProof p = prove_threshold(values, 12, 8, ctx);
-    CHECK(p.proof.size() == 480);
-    CHECK(p.commitments.size() == 2 && p.commitments[0].size() == 32 && p.commitments[1].size() == 32);
-    CHECK(verify_threshold(p.proof, p.commitments, 12, 8, ctx), "[5, 7] >= 12");
+    check(p.proof.size() == 480, "a threshold proof over 8 bits is 480 bytes");
+    check(p.commitments.size() == 2 && p.commitments[0].size() == 32 && p.commitments[1].size() == 32,
+          "one 32-byte commitment per value");
+    check(verify_threshold(p.proof, p.commitments, 12, 8, ctx), "[5, 7] >= 12");
 
     struct Variant {
         const char* what;
@@ -371,40 +366,40 @@ void check_threshold() {
         {"bits 64", 12, 64, ctx, false},
     };
     for (const Variant& v : variants) {
-        CHECK(verify_threshold(p.proof, p.commitments, v.threshold, v.bits, v.context) == v.expected, v.what);
+        check(verify_threshold(p.proof, p.commitments, v.threshold, v.bits, v.context) == v.expected, v.what);
     }
-    CHECK(verify_threshold(p.proof, {p.commitments[1], p.commitments[0]}, 12, 8, ctx), "commitments swapped");
-    CHECK(!verify_threshold(p.proof, {p.commitments[0]}, 12, 8, ctx), "one commitment dropped");
-    CHECK(!verify_threshold(p.proof, {}, 12, 8, ctx), "no commitments");
+    check(verify_threshold(p.proof, {p.commitments[1], p.commitments[0]}, 12, 8, ctx), "commitments swapped");
+    check(!verify_threshold(p.proof, {p.commitments[0]}, 12, 8, ctx), "one commitment dropped");
+    check(!verify_threshold(p.proof, {}, 12, 8, ctx), "no commitments");
 
     // Malformed inputs are false, never an error.
     Bytes long_proof = p.proof;
     long_proof.push_back(0);
-    CHECK(!verify_threshold(long_proof, p.commitments, 12, 8, ctx), "481-byte proof");
+    check(!verify_threshold(long_proof, p.commitments, 12, 8, ctx), "481-byte proof");
     Bytes short_c = p.commitments[0];
     short_c.pop_back();
     Bytes long_c = p.commitments[0];
     long_c.push_back(0);
     const Bytes invalid_c(32, 0xff);
     for (const Bytes& c : {short_c, long_c, invalid_c}) {
-        CHECK(!verify_threshold(p.proof, {c, p.commitments[1]}, 12, 8, ctx), std::to_string(c.size()) + "-byte commitment");
+        check(!verify_threshold(p.proof, {c, p.commitments[1]}, 12, 8, ctx), std::to_string(c.size()) + "-byte commitment");
     }
     Bytes flipped = p.proof;
     flipped[200] ^= 0x10;
-    CHECK(!verify_threshold(flipped, p.commitments, 12, 8, ctx), "tampered proof");
+    check(!verify_threshold(flipped, p.commitments, 12, 8, ctx), "tampered proof");
 
     // Fresh blindings each time: same statement, different bytes, both valid.
     const ThresholdProof again = prove_threshold(values, 12, 8, ctx);
-    CHECK(again.proof != p.proof && again.commitments != p.commitments, "two proofs identical");
-    CHECK(verify_threshold(again.proof, again.commitments, 12, 8, ctx), "second proof");
+    check(again.proof != p.proof && again.commitments != p.commitments, "two proofs identical");
+    check(verify_threshold(again.proof, again.commitments, 12, 8, ctx), "second proof");
 
     const ThresholdProof zero = prove_threshold(std::vector<std::uint64_t>{0}, 0, 8, ctx);
-    CHECK(verify_threshold(zero.proof, zero.commitments, 0, 8, ctx), "0 >= 0");
+    check(verify_threshold(zero.proof, zero.commitments, 0, 8, ctx), "0 >= 0");
     const ThresholdProof wide = prove_threshold(std::vector<std::uint64_t>{300}, 0, 16, ctx);
-    CHECK(wide.proof.size() == 544 && verify_threshold(wide.proof, wide.commitments, 0, 16, ctx), "[300] bits 16");
+    check(wide.proof.size() == 544 && verify_threshold(wide.proof, wide.commitments, 0, 16, ctx), "[300] bits 16");
     const std::uint64_t big = ~std::uint64_t{0} - 5;
     const ThresholdProof full = prove_threshold(std::vector<std::uint64_t>{big, 5}, 1, 64, ctx);
-    CHECK(full.proof.size() == 672 && verify_threshold(full.proof, full.commitments, 1, 64, ctx), "64-bit difference");
+    check(full.proof.size() == 672 && verify_threshold(full.proof, full.commitments, 1, 64, ctx), "64-bit difference");
 
     // Refusals, in the order the prover checks them.
     struct Refusal {
@@ -425,11 +420,11 @@ void check_threshold() {
     };
     for (const Refusal& r : refusals) {
         const std::string got = refusal([&] { prove_threshold(r.values, r.threshold, r.bits, ctx); });
-        CHECK(got == r.message, "got \"" + got + "\", expected \"" + r.message + "\"");
+        check(got == r.message, "got \"" + got + "\", expected \"" + r.message + "\"");
     }
-    CHECK(refusal([&] { prove_threshold(std::vector<std::uint64_t>{255}, 0, 8, ctx); }).empty(), "255 fits 8 bits");
+    check(refusal([&] { prove_threshold(std::vector<std::uint64_t>{255}, 0, 8, ctx); }).empty(), "255 fits 8 bits");
     const std::string verify_bits = refusal([&] { verify_threshold(p.proof, p.commitments, 12, 12, ctx); });
-    CHECK(verify_bits == "bits must be one of 8, 16, 32, 64", verify_bits);
+    check(verify_bits == "bits must be one of 8, 16, 32, 64", verify_bits);
 }
 
 }  // namespace
@@ -452,10 +447,5 @@ int main() {
                     "Merlin, RFC 9496, Pedersen and reference-proof checks did not run\n");
     }
 
-    if (failures != 0) {
-        std::fprintf(stderr, "%d check(s) failed\n", failures);
-        return 1;
-    }
-    std::printf("all checks passed\n");
-    return 0;
+    return vexhold::testing::finish("zk_vectors_test");
 }
