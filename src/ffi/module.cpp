@@ -1,6 +1,8 @@
 #include "module.hpp"
 
-#include <set>
+#include <vector>
+
+#include "registration_check.hpp"
 
 namespace vexhold::ffi {
 
@@ -64,14 +66,14 @@ void append_to_all(PyObject* module, std::string_view name) {
 }  // namespace
 
 void Definitions::register_all(PyObject* module, std::span<const std::string_view> order) const {
-    if (order.size() != entries_.size()) {
-        throw InternalFault("the registration table and the definitions disagree in size");
-    }
-    std::set<std::string_view> registered;
+    // Checked before any name is added, so a table that has fallen out of step fails the import naming every
+    // difference, and leaves nothing half-registered.
+    std::vector<std::string_view> defined;
+    defined.reserve(entries_.size());
+    for (const auto& [name, entry] : entries_) defined.push_back(name);
+    if (std::string mismatch = registration_mismatch(order, defined); !mismatch.empty()) throw InternalFault(mismatch);
     for (std::string_view name : order) {
-        if (!registered.insert(name).second) throw InternalFault("registered twice: " + std::string(name));
         auto found = entries_.find(name);
-        if (found == entries_.end()) throw InternalFault("registered but never defined: " + std::string(name));
         Ref object = Ref::checked(make(found->second, module));
         append_to_all(module, name);
         std::string key(name);
