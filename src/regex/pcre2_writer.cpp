@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <optional>
-#include <stdexcept>
 
 #include "types/error.hpp"
 #include "unicode_classes.hpp"
@@ -479,7 +478,7 @@ std::string rewrite_class(std::string_view pattern, std::size_t& i) {
         first = false;
         if (c == '[' && pattern.substr(i, 2) == "[:") {
             std::size_t end = pattern.find(":]", i + 2);
-            if (end == std::string_view::npos) throw std::logic_error("unclosed POSIX class in fixed pattern");
+            if (end == std::string_view::npos) throw InternalFault("unclosed POSIX class in fixed pattern");
             items += pattern.substr(i, end + 2 - i);
             i = end + 2;
             continue;
@@ -501,7 +500,7 @@ std::string rewrite_class(std::string_view pattern, std::size_t& i) {
         items += c;
         ++i;
     }
-    if (i >= pattern.size()) throw std::logic_error("unclosed class in fixed pattern: " + std::string(pattern.substr(start)));
+    if (i >= pattern.size()) throw InternalFault("unclosed class in fixed pattern: " + std::string(pattern.substr(start)));
     ++i;  // ']'
     if (!non_word) return (negated ? "[^" : "[") + items + "]";
     // \W is the complement of a union, which no single class item can say.

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <stdexcept>
 
 #include "types/error.hpp"
 #include "utf8.hpp"
@@ -114,7 +113,7 @@ pcre2_code* Program::compile(const std::string& text, std::uint32_t options, Syn
             throw InvalidArgument("pattern is too large for the regex engine once translated (" + error_text(error) +
                                   ")");
         }
-        throw std::logic_error("regex translation does not compile: " + error_text(error) + " at offset " +
+        throw InternalFault("regex translation does not compile: " + error_text(error) + " at offset " +
                                std::to_string(offset) + " of " + text);
     }
     // Without JIT (an unsupported platform, or no executable memory) the interpreter runs the same code.
@@ -215,7 +214,7 @@ bool Program::run(pcre2_code* code, std::string_view text, std::size_t start, pc
         throw BudgetExceeded("regex search exceeded its budget (" + error_text(rc) + ")");
     }
     if (rc == PCRE2_ERROR_NOMEMORY) throw std::bad_alloc();
-    throw std::runtime_error("regex search failed: " + error_text(rc));
+    throw InternalFault("regex search failed: " + error_text(rc));
 }
 
 std::vector<std::size_t> Program::group_offsets(pcre2_match_data* data) const {

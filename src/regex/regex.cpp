@@ -1,6 +1,5 @@
 #include "regex.hpp"
 
-#include <stdexcept>
 #include <string>
 
 #include "dialect_parser.hpp"
@@ -21,7 +20,7 @@ std::shared_ptr<const detail::Program> compile(std::string_view pattern, Syntax 
 }  // namespace
 
 Utf8Text::Utf8Text(std::string_view text) : text_(text) {
-    if (!detail::is_valid_utf8(text)) throw std::invalid_argument("regex search over text that is not valid UTF-8");
+    if (!detail::is_valid_utf8(text)) throw InternalFault("regex search over text that is not valid UTF-8");
 }
 
 std::optional<Match> Captures::get(std::size_t group) const {

@@ -9,10 +9,11 @@
 #include <memory>
 #include <optional>
 #include <span>
-#include <stdexcept>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "types/error.hpp"
 
 namespace vexhold::regex {
 
@@ -31,8 +32,10 @@ struct Match {
 enum class Syntax { dialect, internal };
 
 // One search exhausted its match budget. Never to be read as "no match": the pattern is too costly for the text.
-struct BudgetExceeded : std::runtime_error {
-    using std::runtime_error::runtime_error;
+// The module's own patterns are written to run in linear time, so for them it is a fault; PiiScanner, whose
+// patterns come from the host, catches it and refuses the scan instead.
+struct BudgetExceeded : InternalFault {
+    using InternalFault::InternalFault;
 };
 
 namespace detail {
@@ -41,7 +44,7 @@ class MatchCursor;
 }  // namespace detail
 
 // A text checked once to be valid UTF-8, so that several searches over it need not each check it again. Every
-// search taking a plain string_view checks it first (std::invalid_argument when it is not valid UTF-8).
+// search taking a plain string_view checks it first (InternalFault when it is not valid UTF-8).
 class Utf8Text {
 public:
     explicit Utf8Text(std::string_view text);

@@ -7,8 +7,9 @@
 
 #include <algorithm>
 #include <array>
-#include <stdexcept>
 #include <unordered_map>
+
+#include "types/error.hpp"
 
 namespace vexhold::regex::detail {
 namespace {
@@ -55,7 +56,7 @@ constexpr std::array supported_binary = {
 };
 
 void check(UErrorCode status) {
-    if (U_FAILURE(status)) throw std::runtime_error(std::string("Unicode property lookup failed: ") + u_errorName(status));
+    if (U_FAILURE(status)) throw InternalFault(std::string("Unicode property lookup failed: ") + u_errorName(status));
 }
 
 icu::UnicodeSet int_property_set(UProperty property, int32_t value) {

@@ -1,8 +1,8 @@
 #include "text_word_sets.hpp"
 
 #include <algorithm>
-#include <stdexcept>
 
+#include "types/error.hpp"
 #include "unicode.hpp"
 #include "word_scan.hpp"
 
@@ -36,7 +36,7 @@ std::string_view TextWordSets::lowercase_run(std::string_view run) {
     const char* buffer = lowered_.data();
     std::size_t at = lowered_.size();
     append_lowercase(lowered_, text_, start, run.size());
-    if (lowered_.data() != buffer) throw std::logic_error("lowercase buffer moved while words viewed it");
+    if (lowered_.data() != buffer) throw InternalFault("lowercase buffer moved while words viewed it");
     return std::string_view(lowered_).substr(at);
 }
 

@@ -6,8 +6,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <stdexcept>
 #include <string>
+
+#include "types/error.hpp"
 
 namespace vexhold::text {
 namespace {
@@ -144,7 +145,7 @@ const std::array<detail::SpaceStart, 256>& detail::white_space_starts() {
         std::array<SpaceStart, 256> table{};
         UErrorCode status = U_ZERO_ERROR;
         const USet* spaces = u_getBinaryPropertySet(UCHAR_WHITE_SPACE, &status);
-        if (U_FAILURE(status)) throw std::runtime_error(std::string("White_Space unavailable: ") + u_errorName(status));
+        if (U_FAILURE(status)) throw InternalFault(std::string("White_Space unavailable: ") + u_errorName(status));
         for (int32_t r = 0; r < uset_getRangeCount(spaces); ++r) {
             UChar32 first = 0;
             UChar32 last = 0;
