@@ -32,7 +32,7 @@ BM25Engine make_bm25(double k1, double b) { return BM25Engine(k1, b); }
 
 PiiScanner make_pii_scanner(std::vector<std::pair<std::string, std::string>> patterns) { return PiiScanner(patterns); }
 
-constexpr const char* pii_scanner_doc =
+constexpr const char* PII_SCANNER_DOC =
     "Host-side wrapper of the core PII scanner.\n\n"
     "Built from a sequence of ``(category, pattern)`` tuples. Every pattern is compiled once, here, so a bad\n"
     "pattern raises ``ValueError`` with the pattern library's message and never a scan. ``scan`` returns\n"
@@ -53,7 +53,7 @@ void define_retrieval(ffi::Definitions& d) {
         .method<&BM25Engine::count, Hold::shared>("count", {}, "Number of indexed documents.")
         .method<&BM25Engine::clear, Hold::shared>("clear", {}, "Clear all documents.");
 
-    d.add_class<PiiScanner>("PiiScanner", pii_scanner_doc)
+    d.add_class<PiiScanner>("PiiScanner", PII_SCANNER_DOC)
         .constructor<make_pii_scanner>({arg("patterns")})
         .method<&PiiScanner::scan>("scan", {arg("text")},
                                    "Scan ``text`` and return a list of ``(category, start, end)``\n"

@@ -42,7 +42,7 @@ InjectionVerdict verdict_with_thresholds(std::span<const double> calibrated_divs
                               stage1_weight});
 }
 
-constexpr const char* bidirectional_divergence_doc =
+constexpr const char* BIDIRECTIONAL_DIVERGENCE_DOC =
     "Per-claim bidirectional divergence scoring for injection detection.\n"
     "\n"
     "For each claim, computes traceability, entity overlap, and\n"
@@ -58,7 +58,7 @@ constexpr const char* bidirectional_divergence_doc =
     "Returns:\n"
     "    List of (traceability, entity_match, calibrated_divergence) tuples.";
 
-constexpr const char* injection_verdict_doc =
+constexpr const char* INJECTION_VERDICT_DOC =
     "Multi-signal injection verdict per claim.\n"
     "\n"
     "Args:\n"
@@ -91,13 +91,13 @@ void define_text_signals(ffi::Definitions& d) {
     d.function<bidirectional_divergence>(
         "rust_bidirectional_divergence",
         {arg("claims"), arg("intent"), arg("forward_scores"), arg("reverse_scores"), arg("baseline")},
-        bidirectional_divergence_doc);
+        BIDIRECTIONAL_DIVERGENCE_DOC);
     d.function<verdict_with_thresholds>(
         "rust_injection_verdict",
         {arg("calibrated_divs"), arg("traceabilities"), arg("entity_matches"), arg("sanitizer_score"),
          arg("injection_threshold") = 0.7, arg("drift_threshold") = 0.6, arg("injection_claim_threshold") = 0.75,
          arg("traceability_floor") = 0.15, arg("stage1_weight") = 0.3},
-        injection_verdict_doc);
+        INJECTION_VERDICT_DOC);
     d.function<sanitizer_score>("rust_sanitizer_score", {arg("text")});
     d.function<word_overlap>("rust_word_overlap", {arg("text_a"), arg("text_b")});
     d.function<lite_score>("rust_lite_score", {arg("premise"), arg("hypothesis")});

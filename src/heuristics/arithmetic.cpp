@@ -109,7 +109,7 @@ private:
 
     // A "(" or unary "-" opens one nesting level until its operand is complete.
     bool open(Op op) {
-        if (++nesting_ > max_arithmetic_nesting) return false;
+        if (++nesting_ > MAX_ARITHMETIC_NESTING) return false;
         ops_.push_back(op);
         return true;
     }

@@ -9,7 +9,7 @@ namespace vexhold::heuristics {
 namespace {
 
 // The largest baseline used: at 1 the rescaling would divide by zero.
-constexpr double max_baseline = 0.999;
+constexpr double MAX_BASELINE = 0.999;
 
 std::pair<Verdict, double> judge_claim(double traceability, double divergence, double entity_match,
                                        const InjectionThresholds& limits) {
@@ -43,7 +43,7 @@ std::vector<ClaimSignals> bidirectional_divergence(std::span<const std::string> 
                                                    std::span<const double> forward_scores,
                                                    std::span<const double> reverse_scores, double baseline) {
     std::size_t n = std::min({claims.size(), forward_scores.size(), reverse_scores.size()});
-    double b = numeric::clamp(baseline, 0.0, max_baseline);
+    double b = numeric::clamp(baseline, 0.0, MAX_BASELINE);
     std::vector<ClaimSignals> signals;
     signals.reserve(n);
     if (n == 0) return signals;

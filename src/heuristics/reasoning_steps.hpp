@@ -17,11 +17,11 @@ namespace step_patterns {
 
 // A numbered marker at the start of the text or of a line.
 const regex::Regex& step_number();
-inline constexpr std::string_view step_number_as_written = R"((?:^|\n)\s*(?:Step\s+)?\d+[.):])";
+inline constexpr std::string_view STEP_NUMBER_AS_WRITTEN = R"((?:^|\n)\s*(?:Step\s+)?\d+[.):])";
 
 // A bullet line; group 1 is the item.
 const regex::Regex& step_bullet();
-inline constexpr std::string_view step_bullet_as_written = R"((?m)^\s*[-*•]\s+(.+)$)";
+inline constexpr std::string_view STEP_BULLET_AS_WRITTEN = R"((?m)^\s*[-*•]\s+(.+)$)";
 
 const regex::Regex& step_transition();
 

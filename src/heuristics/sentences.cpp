@@ -8,27 +8,27 @@
 namespace vexhold::heuristics {
 namespace {
 
-constexpr std::array<std::string_view, 17> sentence_abbreviations = {
+constexpr std::array<std::string_view, 17> SENTENCE_ABBREVIATIONS = {
     "mr.", "ms.", "dr.", "sr.", "jr.", "st.", "vs.", "mrs.", "inc.",
     "ltd.", "etc.", "e.g.", "i.e.", "u.s.", "u.k.", "prof.", "corp.",
 };
 
 // Brackets and quotes that may wrap an abbreviation, as in "(e.g." or "'etc.'".
-constexpr std::string_view wrapper_characters = "()[]{}\"'`";
+constexpr std::string_view WRAPPER_CHARACTERS = "()[]{}\"'`";
 
 // Lowercasing never maps a character to nothing, so a word of more characters than the longest abbreviation
 // (five) cannot be one, and most words are settled without lowercasing them.
 bool is_abbreviation(std::string_view word) {
-    const std::size_t first = word.find_first_not_of(wrapper_characters);
+    const std::size_t first = word.find_first_not_of(WRAPPER_CHARACTERS);
     if (first == std::string_view::npos) return false;
-    const std::size_t last = word.find_last_not_of(wrapper_characters);
+    const std::size_t last = word.find_last_not_of(WRAPPER_CHARACTERS);
     const std::string_view stripped = word.substr(first, last + 1 - first);
     std::size_t characters = 0;
     for (std::size_t i = 0; i < stripped.size() && characters <= 5; ++characters) text::detail::next_code_point(stripped, i);
     if (characters > 5) return false;
     const std::string lower = text::to_lowercase(stripped);
-    return std::find(sentence_abbreviations.begin(), sentence_abbreviations.end(), lower) !=
-           sentence_abbreviations.end();
+    return std::find(SENTENCE_ABBREVIATIONS.begin(), SENTENCE_ABBREVIATIONS.end(), lower) !=
+           SENTENCE_ABBREVIATIONS.end();
 }
 
 bool ends_sentence(std::string_view word) {

@@ -23,14 +23,14 @@ bool contains_any(std::string_view text, const std::array<std::string_view, N>& 
                        [&](std::string_view k) { return text.find(k) != std::string_view::npos; });
 }
 
-constexpr std::array<std::string_view, 5> summarization_keywords = {"summarize", "summary", "summarise", "tldr",
+constexpr std::array<std::string_view, 5> SUMMARIZATION_KEYWORDS = {"summarize", "summary", "summarise", "tldr",
                                                                     "abstract"};
-constexpr std::array<std::string_view, 7> rag_keywords = {
+constexpr std::array<std::string_view, 7> RAG_KEYWORDS = {
     "based on the context", "based on the following", "given the document", "given the passage",
     "retrieved",            "source document",        "reference text"};
-constexpr std::array<std::string_view, 5> fact_check_keywords = {"verify", "fact-check", "is it true", "claim",
+constexpr std::array<std::string_view, 5> FACT_CHECK_KEYWORDS = {"verify", "fact-check", "is it true", "claim",
                                                                  "support"};
-constexpr std::array<std::string_view, 3> qa_keywords = {"answer the question", "based on the", "according to"};
+constexpr std::array<std::string_view, 3> QA_KEYWORDS = {"answer the question", "based on the", "according to"};
 
 // A long prompt answered briefly asks for a summary even without saying so.
 bool is_condensed(std::string_view prompt, std::string_view response) {
@@ -43,10 +43,10 @@ bool is_condensed(std::string_view prompt, std::string_view response) {
 std::string_view detect_task_type(std::string_view prompt, std::string_view response) {
     if (dialogue_speaker().count(prompt) >= 2) return "dialogue";
     const std::string lower = text::to_lowercase(prompt);
-    if (contains_any(lower, summarization_keywords) || is_condensed(prompt, response)) return "summarization";
-    if (contains_any(lower, rag_keywords)) return "rag";
-    if (contains_any(lower, fact_check_keywords)) return "fact_check";
-    if (prompt.find('?') != std::string_view::npos || contains_any(lower, qa_keywords)) return "qa";
+    if (contains_any(lower, SUMMARIZATION_KEYWORDS) || is_condensed(prompt, response)) return "summarization";
+    if (contains_any(lower, RAG_KEYWORDS)) return "rag";
+    if (contains_any(lower, FACT_CHECK_KEYWORDS)) return "fact_check";
+    if (prompt.find('?') != std::string_view::npos || contains_any(lower, QA_KEYWORDS)) return "qa";
     return "default";
 }
 

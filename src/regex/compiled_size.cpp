@@ -8,13 +8,13 @@
 namespace vexhold::regex::detail::compiled_size {
 namespace {
 
-constexpr std::size_t byte_state = 32;      // one byte of a literal
-constexpr std::size_t class_state = 64;     // a class's own state
-constexpr std::size_t class_range = 8;      // each byte range of a one-byte class
-constexpr std::size_t utf8_transition = 32; // each byte of a multi-byte sequence of a class
-constexpr std::size_t split = 40;           // the choice of an optional or repeated operand
-// Far beyond the limit every size is the same refusal; the cap keeps nested counts from overflowing.
-constexpr std::size_t cap = std::size_t{1} << 40;
+constexpr std::size_t BYTE_STATE = 32;      // one byte of a literal
+constexpr std::size_t CLASS_STATE = 64;     // a class's own state
+constexpr std::size_t CLASS_RANGE = 8;      // each byte range of a one-byte class
+constexpr std::size_t UTF8_TRANSITION = 32; // each byte of a multi-byte sequence of a class
+constexpr std::size_t SPLIT = 40;           // the choice of an optional or repeated operand
+// Far beyond the limit every size is the same refusal; capping keeps nested counts from overflowing.
+constexpr std::size_t CAP = std::size_t{1} << 40;
 
 // The UTF-8 byte sequences one code point range splits into, counted by their bytes.
 std::size_t utf8_transitions(char32_t lo, char32_t hi) {
@@ -47,14 +47,14 @@ std::size_t property_size(std::string_view name) {
 }  // namespace
 
 std::size_t literal(char32_t c, bool caseless) {
-    if (caseless) return class_state + 3 * class_range + utf8_transition;
+    if (caseless) return CLASS_STATE + 3 * CLASS_RANGE + UTF8_TRANSITION;
     std::size_t bytes = c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
-    return bytes * byte_state;
+    return bytes * BYTE_STATE;
 }
 
 std::size_t ranges(const std::vector<CodePointRange>& list) {
-    std::size_t size = class_state;
-    for (auto [lo, hi] : list) size += hi < 0x80 ? class_range : utf8_transitions(lo, hi) * utf8_transition;
+    std::size_t size = CLASS_STATE;
+    for (auto [lo, hi] : list) size += hi < 0x80 ? CLASS_RANGE : utf8_transitions(lo, hi) * UTF8_TRANSITION;
     return size;
 }
 
@@ -81,10 +81,10 @@ std::size_t assertion(const Node&) { return 0; }
 std::size_t alternation(std::size_t branches) { return 100 + 12 * branches; }
 
 std::size_t repetition(std::size_t operand, std::uint32_t min, std::optional<std::uint32_t> max) {
-    auto times = [](std::size_t a, std::size_t b) { return b != 0 && a > cap / b ? cap : std::min(cap, a * b); };
+    auto times = [](std::size_t a, std::size_t b) { return b != 0 && a > CAP / b ? CAP : std::min(CAP, a * b); };
     std::size_t size = times(std::max<std::size_t>(min, 1), operand);
-    if (!max) return std::min(cap, size + split);
-    return std::min(cap, size + times(*max - min, operand + split));
+    if (!max) return std::min(CAP, size + SPLIT);
+    return std::min(CAP, size + times(*max - min, operand + SPLIT));
 }
 
 }  // namespace vexhold::regex::detail::compiled_size

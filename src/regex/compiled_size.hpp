@@ -13,8 +13,8 @@
 namespace vexhold::regex::detail::compiled_size {
 
 // The unanchored search loop and the match state every pattern has.
-inline constexpr std::size_t search_overhead = 200;
-inline constexpr std::size_t capture = 64;
+inline constexpr std::size_t SEARCH_OVERHEAD = 200;
+inline constexpr std::size_t CAPTURE = 64;
 
 std::size_t literal(char32_t c, bool caseless);
 std::size_t ranges(const std::vector<CodePointRange>& ranges);

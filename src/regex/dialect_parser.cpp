@@ -138,8 +138,8 @@ public:
         Item top = parse_alternation();
         if (!eof()) fail("unopened group", pos_);  // the only way out of the top level besides the end is ')'
         ParsedPattern parsed;
-        parsed.compiled_size = top.size + compiled_size::search_overhead;
-        if (parsed.compiled_size > size_limit) refuse_size();
+        parsed.compiled_size = top.size + compiled_size::SEARCH_OVERHEAD;
+        if (parsed.compiled_size > SIZE_LIMIT) refuse_size();
         parsed.root = std::move(top.node);
         parsed.capture_count = captures_;
         return parsed;
@@ -222,8 +222,8 @@ private:
     }
 
     void check_depth(std::size_t depth, std::size_t offset) const {
-        if (depth > nest_limit) {
-            fail("exceed the maximum number of nested parentheses/brackets (" + std::to_string(nest_limit) + ")", offset);
+        if (depth > NEST_LIMIT) {
+            fail("exceed the maximum number of nested parentheses/brackets (" + std::to_string(NEST_LIMIT) + ")", offset);
         }
     }
 
@@ -325,7 +325,7 @@ private:
         group.node.capturing = capturing;
         group.node.capture_index = index;
         group.depth = body.depth + 1;
-        group.size = body.size + (capturing ? compiled_size::capture : 0);
+        group.size = body.size + (capturing ? compiled_size::CAPTURE : 0);
         group.node.children.push_back(std::move(body.node));
         check_depth(group.depth, open);
         return group;
@@ -967,7 +967,7 @@ private:
 ParsedPattern parse_dialect(std::string_view pattern) { return Parser(pattern).run(); }
 
 void refuse_size() {
-    throw InvalidArgument("Compiled regex exceeds size limit of " + std::to_string(size_limit) + " bytes.");
+    throw InvalidArgument("Compiled regex exceeds size limit of " + std::to_string(SIZE_LIMIT) + " bytes.");
 }
 
 }  // namespace vexhold::regex::detail

@@ -10,8 +10,8 @@
 
 namespace vexhold::regex::detail {
 
-inline constexpr std::size_t nest_limit = 250;
-inline constexpr std::size_t size_limit = 10 * 1024 * 1024;
+inline constexpr std::size_t NEST_LIMIT = 250;
+inline constexpr std::size_t SIZE_LIMIT = 10 * 1024 * 1024;
 
 ParsedPattern parse_dialect(std::string_view pattern);
 

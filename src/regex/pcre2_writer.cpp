@@ -12,9 +12,9 @@ namespace vexhold::regex::detail {
 namespace {
 
 // PCRE2's largest repetition count.
-constexpr std::uint32_t max_engine_count = 65535;
+constexpr std::uint32_t MAX_ENGINE_COUNT = 65535;
 
-constexpr std::string_view any_char = "[\\x{0}-\\x{10ffff}]";
+constexpr std::string_view ANY_CHAR = "[\\x{0}-\\x{10ffff}]";
 
 // A written piece of pattern; `atom` tells that a quantifier may follow it directly.
 struct Piece {
@@ -93,9 +93,9 @@ Piece write_class(const ClassExpr& e) {
         }
         case Kind::complement: {
             const ClassExpr& inner = e.operands.front();
-            if (inner.kind == Kind::ranges && without_surrogates(inner.ranges).empty()) return {std::string(any_char), true};
+            if (inner.kind == Kind::ranges && without_surrogates(inner.ranges).empty()) return {std::string(ANY_CHAR), true};
             if (is_item_list(inner)) return {"[^" + items_of(inner) + "]", true};
-            return group_of("(?!" + write_class(inner).text + ")" + std::string(any_char));
+            return group_of("(?!" + write_class(inner).text + ")" + std::string(ANY_CHAR));
         }
         case Kind::intersection:
             return group_of("(?=" + write_class(e.operands[0]).text + ")" + write_class(e.operands[1]).text);
@@ -418,8 +418,8 @@ private:
 
     Piece repetition(const Node& node, bool caseless) {
         if (!node.max && nullable(node.children.front())) {
-            if (node.min > max_engine_count) {
-                throw InvalidArgument("regex parse error: a repetition count above " + std::to_string(max_engine_count) +
+            if (node.min > MAX_ENGINE_COUNT) {
+                throw InvalidArgument("regex parse error: a repetition count above " + std::to_string(MAX_ENGINE_COUNT) +
                                       " is not supported for an operand that can match the empty string");
             }
             return progress_loop(node, caseless);
@@ -429,15 +429,15 @@ private:
         std::string lazy = node.greedy ? "" : "?";
         std::uint32_t min = node.min;
         std::optional<std::uint32_t> max = node.max;
-        if (min <= max_engine_count && (!max || *max <= max_engine_count)) return {operand + count_text(min, max) + lazy, false};
+        if (min <= MAX_ENGINE_COUNT && (!max || *max <= MAX_ENGINE_COUNT)) return {operand + count_text(min, max) + lazy, false};
         if (max && *max != min) {
             throw InvalidArgument("regex parse error: a bounded repetition with an upper count above " +
-                                  std::to_string(max_engine_count) + " is not supported");
+                                  std::to_string(MAX_ENGINE_COUNT) + " is not supported");
         }
         // A fixed count (or a lower bound) beyond the engine's limit, as whole blocks of the largest count.
-        std::string text = "(?:" + operand + "{" + std::to_string(max_engine_count) + "}){" +
-                           std::to_string(min / max_engine_count) + "}";
-        text += operand + count_text(min % max_engine_count, max ? std::optional<std::uint32_t>(min % max_engine_count) : std::nullopt) + lazy;
+        std::string text = "(?:" + operand + "{" + std::to_string(MAX_ENGINE_COUNT) + "}){" +
+                           std::to_string(min / MAX_ENGINE_COUNT) + "}";
+        text += operand + count_text(min % MAX_ENGINE_COUNT, max ? std::optional<std::uint32_t>(min % MAX_ENGINE_COUNT) : std::nullopt) + lazy;
         return {"(?:" + text + ")", true};
     }
 

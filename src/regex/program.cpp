@@ -15,16 +15,16 @@ namespace {
 // fixed allowance plus a share per byte of the text it can still look at: patterns that work in time linear in the
 // text stay far below this on texts of any size, while one that backtracks quadratically runs out after a bounded
 // amount of work instead of running for hours.
-constexpr std::uint32_t budget_base = 10'000'000;
-constexpr std::uint64_t budget_per_byte = 1'000;
-constexpr std::uint32_t budget_ceiling = 4'000'000'000u;
+constexpr std::uint32_t BUDGET_BASE = 10'000'000;
+constexpr std::uint64_t BUDGET_PER_BYTE = 1'000;
+constexpr std::uint32_t BUDGET_CEILING = 4'000'000'000u;
 // The interpreter (used only when the JIT stack runs out) keeps its backtracking frames on the heap.
-constexpr std::uint32_t interpreter_heap_kib = 512 * 1024;
+constexpr std::uint32_t INTERPRETER_HEAP_KIB = 512 * 1024;
 // The JIT stack is reserved at this size per thread but only touched, page by page, as deep as a search goes.
-constexpr std::size_t jit_stack_start = 64 * 1024;
-constexpr std::size_t jit_stack_max = 64 * 1024 * 1024;
+constexpr std::size_t JIT_STACK_START = 64 * 1024;
+constexpr std::size_t JIT_STACK_MAX = 64 * 1024 * 1024;
 // Translations add groups around the dialect's own (which are limited to a depth of 250).
-constexpr std::uint32_t parens_nest_limit = 4000;
+constexpr std::uint32_t PARENS_NEST_LIMIT = 4000;
 
 std::string error_text(int code) {
     PCRE2_UCHAR buffer[256];
@@ -38,7 +38,7 @@ pcre2_compile_context* compile_context() {
         pcre2_compile_context* c = pcre2_compile_context_create(nullptr);
         if (c == nullptr) throw std::bad_alloc();
         pcre2_set_newline(c, PCRE2_NEWLINE_LF);
-        pcre2_set_parens_nest_limit(c, parens_nest_limit);
+        pcre2_set_parens_nest_limit(c, PARENS_NEST_LIMIT);
         return c;
     }();
     return context;
@@ -59,22 +59,22 @@ class ThreadMatchContext {
 public:
     ThreadMatchContext() {
         context_ = pcre2_match_context_create(nullptr);
-        stack_ = pcre2_jit_stack_create(jit_stack_start, jit_stack_max, nullptr);
+        stack_ = pcre2_jit_stack_create(JIT_STACK_START, JIT_STACK_MAX, nullptr);
         if (context_ == nullptr || stack_ == nullptr) {
             release();
             throw std::bad_alloc();
         }
         pcre2_jit_stack_assign(context_, nullptr, stack_);
         pcre2_set_callout(context_, check_progress, nullptr);
-        pcre2_set_heap_limit(context_, interpreter_heap_kib);
+        pcre2_set_heap_limit(context_, INTERPRETER_HEAP_KIB);
     }
     ~ThreadMatchContext() { release(); }
     ThreadMatchContext(const ThreadMatchContext&) = delete;
     ThreadMatchContext& operator=(const ThreadMatchContext&) = delete;
 
     pcre2_match_context* for_search(std::size_t bytes_ahead) {
-        std::uint64_t budget = budget_base + budget_per_byte * static_cast<std::uint64_t>(bytes_ahead);
-        auto limit = static_cast<std::uint32_t>(budget < budget_ceiling ? budget : budget_ceiling);
+        std::uint64_t budget = BUDGET_BASE + BUDGET_PER_BYTE * static_cast<std::uint64_t>(bytes_ahead);
+        auto limit = static_cast<std::uint32_t>(budget < BUDGET_CEILING ? budget : BUDGET_CEILING);
         pcre2_set_match_limit(context_, limit);
         pcre2_set_depth_limit(context_, limit);
         return context_;

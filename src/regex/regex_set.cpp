@@ -13,7 +13,7 @@ RegexSet::RegexSet(std::span<const std::string_view> patterns) {
         parsed.push_back(detail::parse_dialect(pattern));
         total += parsed.back().compiled_size;
     }
-    if (total > detail::size_limit) detail::refuse_size();
+    if (total > detail::SIZE_LIMIT) detail::refuse_size();
     for (const auto& member : parsed) {
         members_.push_back(Regex(std::make_shared<detail::Program>(detail::write_pcre2(member), Syntax::dialect)));
     }

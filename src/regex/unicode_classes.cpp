@@ -16,7 +16,7 @@ namespace {
 
 // Sets with at most this many ranges are written out from ICU's tables (which follow the same Unicode version as
 // the dialect); larger ones use the engine's own property tables, which keep compiled patterns small.
-constexpr std::size_t max_explicit_ranges = 64;
+constexpr std::size_t MAX_EXPLICIT_RANGES = 64;
 
 // The dialect's loose matching of property names: ASCII case, spaces, '_' and '-' are ignored, a leading "is" is
 // dropped, and non-ASCII bytes are dropped.
@@ -34,7 +34,7 @@ std::string normalise_name(std::string_view name) {
 }
 
 // The binary properties the dialect knows (those of PropList, DerivedCoreProperties and emoji-data).
-constexpr std::array supported_binary = {
+constexpr std::array SUPPORTED_BINARY = {
     UCHAR_ALPHABETIC,          UCHAR_ASCII_HEX_DIGIT,        UCHAR_BIDI_CONTROL,
     UCHAR_BIDI_MIRRORED,       UCHAR_CASE_IGNORABLE,         UCHAR_CASED,
     UCHAR_CHANGES_WHEN_CASEFOLDED, UCHAR_CHANGES_WHEN_CASEMAPPED, UCHAR_CHANGES_WHEN_LOWERCASED,
@@ -171,7 +171,7 @@ std::optional<Found> age(const std::string& n) {
 }
 
 std::optional<Found> binary_property(UProperty property) {
-    if (std::find(supported_binary.begin(), supported_binary.end(), property) == supported_binary.end()) return std::nullopt;
+    if (std::find(SUPPORTED_BINARY.begin(), SUPPORTED_BINARY.end(), property) == SUPPORTED_BINARY.end()) return std::nullopt;
     const char* name = u_getPropertyName(property, U_LONG_PROPERTY_NAME);
     return Found{int_property_set(property, 1), name != nullptr ? name : ""};
 }
@@ -228,7 +228,7 @@ std::vector<CodePointRange> ranges_of(const icu::UnicodeSet& set) {
 }
 
 ClassExpr class_of(const Found& found) {
-    if (!found.engine_name.empty() && static_cast<std::size_t>(found.set.getRangeCount()) > max_explicit_ranges) {
+    if (!found.engine_name.empty() && static_cast<std::size_t>(found.set.getRangeCount()) > MAX_EXPLICIT_RANGES) {
         return ClassExpr::of_property(found.engine_name, found.engine_negated);
     }
     return ClassExpr::of_ranges(ranges_of(found.set));

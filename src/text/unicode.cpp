@@ -22,16 +22,16 @@ public:
         return table;
     }
     char32_t map(char32_t c) const noexcept {
-        if (c < 0x10000 && bmp_[c] != outside_plane) return bmp_[c];
+        if (c < 0x10000 && bmp_[c] != OUTSIDE_PLANE) return bmp_[c];
         return static_cast<char32_t>(u_tolower(static_cast<UChar32>(c)));
     }
 
 private:
-    static constexpr char16_t outside_plane = 0xFFFF;
+    static constexpr char16_t OUTSIDE_PLANE = 0xFFFF;
     LowercaseTable() {
         for (char32_t c = 0; c < 0x10000; ++c) {
             auto lower = static_cast<char32_t>(u_tolower(static_cast<UChar32>(c)));
-            bmp_[c] = lower < 0x10000 ? static_cast<char16_t>(lower) : outside_plane;
+            bmp_[c] = lower < 0x10000 ? static_cast<char16_t>(lower) : OUTSIDE_PLANE;
         }
     }
     std::array<char16_t, 0x10000> bmp_{};

@@ -5,7 +5,7 @@
 namespace vexhold::text {
 namespace {
 
-constexpr std::string_view lite_stop_word_list[] = {
+constexpr std::string_view LITE_STOP_WORDS[] = {
     "a", "about", "above", "after", "again", "against", "all", "am", "an", "and", "any", "are", "aren't", "as",
     "at", "be", "because", "been", "before", "being", "below", "between", "both", "but", "by", "can", "can't",
     "cannot", "could", "couldn't", "did", "didn't", "do", "does", "doesn't", "doing", "don't", "down", "during",
@@ -23,20 +23,20 @@ constexpr std::string_view lite_stop_word_list[] = {
     "yourselves",
 };
 
-constexpr std::string_view lite_negation_word_list[] = {
+constexpr std::string_view LITE_NEGATION_WORDS[] = {
     "not", "no", "never", "neither", "nobody", "nothing", "nowhere", "nor", "cannot", "can't", "don't",
     "doesn't", "didn't", "won't", "wouldn't", "shouldn't", "isn't", "aren't", "wasn't", "weren't", "hasn't",
     "haven't", "hadn't",
 };
 
-constexpr std::string_view signal_function_word_list[] = {
+constexpr std::string_view SIGNAL_FUNCTION_WORDS[] = {
     "the", "a", "an", "is", "are", "was", "were", "be", "been", "being", "have", "has", "had", "do", "does",
     "did", "will", "would", "could", "should", "may", "might", "shall", "can", "to", "of", "in", "for", "on",
     "with", "at", "by", "from", "as", "into", "through", "during", "before", "after", "above", "below",
     "between", "and", "but", "or", "if", "then", "than", "that", "this", "these", "those", "it", "its",
 };
 
-constexpr std::string_view signal_negation_word_list[] = {
+constexpr std::string_view SIGNAL_NEGATION_WORDS[] = {
     "not", "no", "never", "neither", "nor", "cannot", "can't", "isn't", "aren't", "wasn't", "weren't", "won't",
     "wouldn't", "shouldn't", "couldn't", "doesn't", "didn't", "hasn't", "haven't", "hadn't", "without", "none",
     "nobody",
@@ -51,26 +51,26 @@ WordSet make_set(std::span<const std::string_view> words) {
 }  // namespace
 
 const WordSet& lite_stop_words() {
-    static const WordSet words = make_set(lite_stop_word_list);
+    static const WordSet words = make_set(LITE_STOP_WORDS);
     return words;
 }
 
 const WordSet& lite_negation_words() {
-    static const WordSet words = make_set(lite_negation_word_list);
+    static const WordSet words = make_set(LITE_NEGATION_WORDS);
     return words;
 }
 
 bool has_lite_negation(const WordViewSet& words) { return intersects(words, lite_negation_words()); }
 
 bool is_signal_negation_word(std::string_view word) {
-    static const WordSet words = make_set(signal_negation_word_list);
+    static const WordSet words = make_set(SIGNAL_NEGATION_WORDS);
     return words.contains(word);
 }
 
 bool is_signal_function_or_negation_word(std::string_view word) {
     static const WordSet words = [] {
-        WordSet both = make_set(signal_function_word_list);
-        for (std::string_view negation : signal_negation_word_list) both.insert(negation);
+        WordSet both = make_set(SIGNAL_FUNCTION_WORDS);
+        for (std::string_view negation : SIGNAL_NEGATION_WORDS) both.insert(negation);
         return both;
     }();
     return words.contains(word);

@@ -19,7 +19,7 @@ namespace vexhold::text {
 
 namespace detail {
 
-inline constexpr std::array<bool, 128> ascii_word_characters = [] {
+inline constexpr std::array<bool, 128> ASCII_WORD_CHARACTERS = [] {
     std::array<bool, 128> table{};
     for (int c = 0; c < 128; ++c) {
         table[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
@@ -61,7 +61,7 @@ void for_each_word_run(std::string_view text, Visit&& visit) {
         auto byte = static_cast<unsigned char>(text[i]);
         bool word;
         if (byte < 0x80) {
-            word = detail::ascii_word_characters[byte];
+            word = detail::ASCII_WORD_CHARACTERS[byte];
             ++i;
         } else {
             word = words.contains(detail::next_code_point(text, i));
@@ -90,7 +90,7 @@ public:
     void add(std::string_view run, Visit&& visit) {
         auto start = static_cast<std::size_t>(run.data() - text_.data());
         bool capitalised = detail::is_capitalised_run(run);
-        if (start_ != none) {
+        if (start_ != NONE) {
             if (capitalised && detail::is_all_white_space(text_.substr(end_, start - end_))) {
                 end_ = start + run.size();
                 return;
@@ -106,14 +106,14 @@ public:
     // Calls `visit(phrase)` for a phrase still open; call it after the last run.
     template <class Visit>
     void finish(Visit&& visit) {
-        if (start_ != none) visit(text_.substr(start_, end_ - start_));
-        start_ = none;
+        if (start_ != NONE) visit(text_.substr(start_, end_ - start_));
+        start_ = NONE;
     }
 
 private:
-    static constexpr std::size_t none = std::string_view::npos;
+    static constexpr std::size_t NONE = std::string_view::npos;
     std::string_view text_;
-    std::size_t start_ = none;
+    std::size_t start_ = NONE;
     std::size_t end_ = 0;
 };
 

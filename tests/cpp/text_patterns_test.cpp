@@ -75,26 +75,26 @@ int main() {
     namespace steps = vexhold::heuristics::step_patterns;
     constexpr std::size_t rounds = 40000;
 
-    compare("percent change", claims::percent_change_as_written, claims::percent_change(),
+    compare("percent change", claims::PERCENT_CHANGE_AS_WRITTEN, claims::percent_change(),
             {"grew ", "Rose by ", "by ", "5", "12.5", "%", " % ", "of ", " from ", "$", "1,000", "1,1,1", "2.5",
              ",", ".", " ", "  ", "\n", " to ", "to", "tomato ", " million", "K", "m ", "thousand ", "x",
              "\u0663", "grew 5% from 1 to 2", " from 10 ", "to 12"},
             rounds);
-    compare("earth population", claims::earth_population_as_written, claims::earth_population(),
+    compare("earth population", claims::EARTH_POPULATION_AS_WRITTEN, claims::earth_population(),
             {"earth", "EARTH ", "population", "Population ", " ", "  ", "\n", "\t", "1", "23", "8", ".", ",", "x",
              " billion", "million", "MILLION", "bill", "\u0663", "\u00e9", "earth population 9", "earth ",
              " population ", "5 billion", "7.5 million"},
             rounds);
-    compare("speed of light", claims::speed_of_light_as_written, claims::speed_of_light(),
+    compare("speed of light", claims::SPEED_OF_LIGHT_AS_WRITTEN, claims::speed_of_light(),
             {"speed", "Speed", " of ", "of", " light", "light ", "speed of light ", "speed\nof light ", " ", "\n",
              "\t", "1", "29", ",", ".", "x", " km/s", "m/s", "KM/S", "k", "\u0663", "speed of light 1",
              "speed of light ", "3 km/s", "1,5 m/s"},
             rounds);
-    compare("numbered step", steps::step_number_as_written, steps::step_number(),
+    compare("numbered step", steps::STEP_NUMBER_AS_WRITTEN, steps::step_number(),
             {"\n", "\n", " ", "\t", "\u00a0", "Step", "Step ", "step ", "1", "12", ".", ")", ":", "x", "\u0663",
              "\n1.", "\n\n"},
             rounds);
-    compare("bullet step", steps::step_bullet_as_written, steps::step_bullet(),
+    compare("bullet step", steps::STEP_BULLET_AS_WRITTEN, steps::step_bullet(),
             {"\n", "\n", " ", "\t", "\u00a0", "-", "*", "\u2022", "x", "ab", "- ", "\n- ", "\n\n", "\u2028"},
             rounds);
     return vexhold::testing::finish("text_patterns_test");
