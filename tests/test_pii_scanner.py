@@ -186,6 +186,9 @@ def test_named_differences(pattern, text, expected):
         (r"\b{foo}", "unrecognized special word boundary"),
         (r"\x{110000}", "not a Unicode scalar value"),
         ("(" * 251 + ")" * 251, "nested parentheses/brackets (250)"),
+        # Far deeper nesting is refused on the way down, before it can exhaust the stack.
+        ("(" * 100_000 + ")" * 100_000, "nested parentheses/brackets (250)"),
+        ("[" * 100_000, "nested parentheses/brackets (250)"),
         (r"\w{1000}", "Compiled regex exceeds size limit of 10485760 bytes."),
         ("a{1000000}", "Compiled regex exceeds size limit of 10485760 bytes."),
     ],

@@ -227,6 +227,23 @@ private:
         }
     }
 
+    // Bounds the recursion into nested groups and classes before it goes deeper, so that a pattern nested far
+    // past the limit is refused instead of exhausting the stack. Each level adds one to the nesting counted on
+    // the way back up, so such a pattern could never pass that check anyway.
+    class Descent {
+    public:
+        Descent(Parser& parser, std::size_t offset) : parser_(parser) {
+            parser_.check_depth(parser_.descent_ + 1, offset);
+            ++parser_.descent_;
+        }
+        Descent(const Descent&) = delete;
+        Descent& operator=(const Descent&) = delete;
+        ~Descent() { --parser_.descent_; }
+
+    private:
+        Parser& parser_;
+    };
+
     // ---- alternation, concatenation and groups ------------------------------------------------------------------
 
     Item parse_alternation() {
@@ -286,6 +303,7 @@ private:
 
     Item parse_group() {
         std::size_t open = pos_;
+        Descent descent(*this, open);
         bump();
         skip_space();
         if (consume("?=") || consume("?!") || consume("?<=") || consume("?<!")) {
@@ -636,6 +654,7 @@ private:
     // At '['. A class is a sequence of items (unions) joined by the left-associative operators &&, -- and ~~.
     ClassSyntax parse_bracketed() {
         std::size_t open = pos_;
+        Descent descent(*this, open);
         auto unclosed = [&] { fail("unclosed character class", open); };
         ClassSyntax bracketed;
         bracketed.kind = ClassSyntax::Kind::bracketed;
@@ -959,6 +978,7 @@ private:
     std::size_t pos_ = 0;
     Flags flags_;
     std::uint32_t captures_ = 0;
+    std::size_t descent_ = 0;  // groups and classes open around the current position
     std::set<std::string, std::less<>> names_;
 };
 
