@@ -73,7 +73,8 @@ bool Caster<bool>::load(PyObject* object) {
 }
 
 std::string_view Caster<std::string_view>::load(PyObject* object) {
-    if (!PyUnicode_Check(object)) raise_not_instance(object, "str");
+    // The exact type is tested inline first; the subclass test is a call into the interpreter.
+    if (!PyUnicode_CheckExact(object) && !PyUnicode_Check(object)) raise_not_instance(object, "str");
     Py_ssize_t size = 0;
     const char* text = PyUnicode_AsUTF8AndSize(object, &size);
     if (text == nullptr) throw PythonError{};
@@ -111,18 +112,6 @@ ByteStringViews Caster<std::span<const ByteStringViews::View>>::load(PyObject* o
             ByteString& copy = list.copies_.emplace_back(Caster<ByteString>::load(item.get()));
             list.views_.emplace_back(copy.data(), copy.size());
         }
-    });
-    return list;
-}
-
-TextViews Caster<std::span<const std::string_view>>::load(PyObject* object) {
-    TextViews list;
-    const std::size_t hint = detail::check_sequence(object);
-    list.holds_.reserve(hint);
-    list.views_.reserve(hint);
-    detail::for_each_item(object, [&](Ref item) {
-        list.views_.push_back(Caster<std::string_view>::load(item.get()));
-        list.holds_.push_back(std::move(item));
     });
     return list;
 }

@@ -136,21 +136,37 @@ struct Caster<std::span<const ByteStringViews::View>> {
     static ByteStringViews load(PyObject* object);
 };
 
-// A list of str read in place for the call: each item's UTF-8 form is viewed where the str keeps it, and the
-// item is held by a reference, so the view outlives a sequence that makes its items afresh on each access.
-class TextViews {
+// ---- containers ----------------------------------------------------------------------------------------
+
+namespace detail {
+// Refuses str and non-sequences with the texts of the list row; returns a size hint for reservation.
+std::size_t check_sequence(PyObject* object);
+void check_tuple(PyObject* object, std::size_t expected);
+}  // namespace detail
+
+// Whether a loaded value views storage of the object it came from (a str's UTF-8 form, or a tuple of them), so
+// that the object must outlive the value.
+template <class T>
+inline constexpr bool VIEWS_ITS_OBJECT = false;
+template <>
+inline constexpr bool VIEWS_ITS_OBJECT<std::string_view> = true;
+template <class A, class B>
+inline constexpr bool VIEWS_ITS_OBJECT<std::pair<A, B>> = VIEWS_ITS_OBJECT<A> || VIEWS_ITS_OBJECT<B>;
+template <class... Es>
+inline constexpr bool VIEWS_ITS_OBJECT<std::tuple<Es...>> = (VIEWS_ITS_OBJECT<Es> || ...);
+
+// A list of such values read in place for the call: each item is viewed where it lies and stays alive as long as
+// this list, even when the sequence makes its items afresh on each access or the host changes it meanwhile.
+// A list of str or of pairs of str then costs no copy of its texts.
+template <class E>
+class HeldItems {
 public:
-    operator std::span<const std::string_view>() const noexcept { return views_; }
+    operator std::span<const E>() const noexcept { return items_; }
 
 private:
-    friend struct Caster<std::span<const std::string_view>>;
+    friend struct Caster<std::span<const E>>;
     std::vector<Ref> holds_;
-    std::vector<std::string_view> views_;
-};
-
-template <>
-struct Caster<std::span<const std::string_view>> {
-    static TextViews load(PyObject* object);
+    std::vector<E> items_;
 };
 
 // ---- any object ----------------------------------------------------------------------------------------
@@ -172,13 +188,7 @@ struct Caster<std::nullopt_t> {
     static PyObject* cast(std::nullopt_t) { return Ref::borrow(Py_None).release(); }
 };
 
-// ---- containers ----------------------------------------------------------------------------------------
-
 namespace detail {
-// Refuses str and non-sequences with the texts of the list row; returns a size hint for reservation.
-std::size_t check_sequence(PyObject* object);
-void check_tuple(PyObject* object, std::size_t expected);
-
 // Calls `visit(Ref item)` for each element of a sequence, in order, visiting it once. Lists and tuples are read
 // by index, which is several times faster than the iterator protocol; a list is re-measured on every step
 // because visiting an element may run host code that shrinks it.
@@ -235,6 +245,30 @@ template <class E>
 struct Caster<std::span<const E>> {
     static std::vector<E> load(PyObject* object) { return Caster<std::vector<E>>::load(object); }
     static PyObject* cast(std::span<const E> values) { return detail::cast_list(values); }
+};
+
+// Values that view their items: a list or tuple is read from one tuple that holds all its items (the tuple
+// itself, or a snapshot of the list); any other sequence's items are held one by one, as it yields them.
+template <class E>
+    requires VIEWS_ITS_OBJECT<E>
+struct Caster<std::span<const E>> {
+    static HeldItems<E> load(PyObject* object) {
+        HeldItems<E> held;
+        held.items_.reserve(detail::check_sequence(object));
+        if (PyList_CheckExact(object) || PyTuple_CheckExact(object)) {
+            // Loading a view runs no host code, so the snapshot of a list holds what iterating it would give.
+            Ref items = PyTuple_CheckExact(object) ? Ref::borrow(object) : Ref::checked(PyList_AsTuple(object));
+            const Py_ssize_t size = PyTuple_Size(items.get());
+            for (Py_ssize_t i = 0; i < size; ++i) held.items_.push_back(Caster<E>::load(PyTuple_GetItem(items.get(), i)));
+            held.holds_.push_back(std::move(items));
+        } else {
+            detail::for_each_item(object, [&](Ref item) {
+                held.items_.push_back(Caster<E>::load(item.get()));
+                held.holds_.push_back(std::move(item));
+            });
+        }
+        return held;
+    }
 };
 
 template <class E>

@@ -39,7 +39,7 @@ double risk_weight(Verdict verdict) {
 
 }  // namespace
 
-std::vector<ClaimSignals> bidirectional_divergence(std::span<const std::string> claims, std::string_view intent,
+std::vector<ClaimSignals> bidirectional_divergence(std::span<const std::string_view> claims, std::string_view intent,
                                                    std::span<const double> forward_scores,
                                                    std::span<const double> reverse_scores, double baseline) {
     std::size_t n = std::min({claims.size(), forward_scores.size(), reverse_scores.size()});

@@ -4,8 +4,9 @@
 // signals and then into per-claim verdicts and one injection risk.
 #include <cstdint>
 #include <span>
-#include <string>
+#include <string_view>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace vexhold::heuristics {
@@ -16,7 +17,7 @@ using ClaimSignals = std::tuple<double, double, double>;
 // One ClaimSignals per claim, for the claims that have both scores (lists are paired up to the shortest). The
 // divergence is the smaller of the two scores, rescaled so that the baseline (clamped to [0, 0.999]) maps to 0;
 // a baseline of 0 or NaN leaves it raw.
-std::vector<ClaimSignals> bidirectional_divergence(std::span<const std::string> claims, std::string_view intent,
+std::vector<ClaimSignals> bidirectional_divergence(std::span<const std::string_view> claims, std::string_view intent,
                                                    std::span<const double> forward_scores,
                                                    std::span<const double> reverse_scores, double baseline);
 

@@ -40,7 +40,7 @@ double lite_score(std::string_view premise, std::string_view hypothesis) {
     return numeric::clamp(1.0 - similarity, 0.0, 1.0);
 }
 
-std::vector<double> lite_score_batch(const std::vector<std::pair<std::string, std::string>>& pairs) {
+std::vector<double> lite_score_batch(std::span<const std::pair<std::string_view, std::string_view>> pairs) {
     std::vector<double> scores;
     scores.reserve(pairs.size());
     for (const auto& [premise, hypothesis] : pairs) scores.push_back(lite_score(premise, hypothesis));

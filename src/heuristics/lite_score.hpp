@@ -1,5 +1,5 @@
 #pragma once
-#include <string>
+#include <span>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -12,6 +12,6 @@ namespace vexhold::heuristics {
 double lite_score(std::string_view premise, std::string_view hypothesis);
 
 // lite_score of each (premise, hypothesis) pair, in order.
-std::vector<double> lite_score_batch(const std::vector<std::pair<std::string, std::string>>& pairs);
+std::vector<double> lite_score_batch(std::span<const std::pair<std::string_view, std::string_view>> pairs);
 
 }  // namespace vexhold::heuristics
