@@ -19,12 +19,12 @@ double phrase_term(const WordViewSet& a, const WordViewSet& b) {
     return 0.2 * text::jaccard(a, b);
 }
 
-}  // namespace
-
-double lite_score(std::string_view premise, std::string_view hypothesis) {
+// lite_score with the texts read into `premise_sets` and `hypothesis_sets`, whose storage a batch reuses.
+double score_with(std::string_view premise, std::string_view hypothesis, text::TextWordSets& premise_sets,
+                  text::TextWordSets& hypothesis_sets) {
     if (premise.empty() || hypothesis.empty()) return numeric::NEUTRAL_SCORE;
-    const text::TextWordSets premise_sets(premise);
-    const text::TextWordSets hypothesis_sets(hypothesis);
+    premise_sets.read(premise);
+    hypothesis_sets.read(hypothesis);
     const WordViewSet& premise_words = premise_sets.regex_word_set();
     const WordViewSet& hypothesis_words = hypothesis_sets.regex_word_set();
     if (premise_words.empty() || hypothesis_words.empty()) return numeric::NEUTRAL_SCORE;
@@ -40,10 +40,22 @@ double lite_score(std::string_view premise, std::string_view hypothesis) {
     return numeric::clamp(1.0 - similarity, 0.0, 1.0);
 }
 
+}  // namespace
+
+double lite_score(std::string_view premise, std::string_view hypothesis) {
+    text::TextWordSets premise_sets;
+    text::TextWordSets hypothesis_sets;
+    return score_with(premise, hypothesis, premise_sets, hypothesis_sets);
+}
+
 std::vector<double> lite_score_batch(std::span<const std::pair<std::string_view, std::string_view>> pairs) {
     std::vector<double> scores;
     scores.reserve(pairs.size());
-    for (const auto& [premise, hypothesis] : pairs) scores.push_back(lite_score(premise, hypothesis));
+    text::TextWordSets premise_sets;
+    text::TextWordSets hypothesis_sets;
+    for (const auto& [premise, hypothesis] : pairs) {
+        scores.push_back(score_with(premise, hypothesis, premise_sets, hypothesis_sets));
+    }
     return scores;
 }
 

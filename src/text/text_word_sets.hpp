@@ -1,7 +1,7 @@
 #pragma once
-#include <string>
 #include <string_view>
 
+#include "lowered_words.hpp"
 #include "word_view_set.hpp"
 
 namespace vexhold::text {
@@ -12,25 +12,26 @@ namespace vexhold::text {
 //  - entity_phrase_set: the distinct capitalised phrases of the text as written: chains of words made of one
 //    ASCII capital and ASCII small letters, with the whitespace between them kept as it stands.
 // Both come from one pass over the text. The sets view the text and a buffer of this object, so the text must
-// outlive it; it cannot be copied or moved.
+// outlive its reading; the object cannot be copied or moved.
 class TextWordSets {
 public:
     enum class Phrases { skip, collect };
 
-    explicit TextWordSets(std::string_view text, Phrases phrases = Phrases::collect);
+    TextWordSets() = default;
+    explicit TextWordSets(std::string_view text, Phrases phrases = Phrases::collect) { read(text, phrases); }
     TextWordSets(const TextWordSets&) = delete;
     TextWordSets& operator=(const TextWordSets&) = delete;
+
+    // Replaces the sets with those of `text`, reusing their storage: reading many texts in turn allocates little.
+    void read(std::string_view text, Phrases phrases = Phrases::collect);
 
     const WordViewSet& regex_word_set() const noexcept { return words_; }
     // Empty when built with Phrases::skip.
     const WordViewSet& entity_phrase_set() const noexcept { return phrases_; }
 
 private:
-    std::string_view lowercase_run(std::string_view run);
-
-    std::string_view text_;
-    // Lowercase copies of the runs that lowercasing may change.
-    std::string lowered_;
+    // Lowercase copies of the runs that lowercasing changes.
+    LoweredWords lowered_;
     WordViewSet words_;
     WordViewSet phrases_;
 };

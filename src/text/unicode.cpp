@@ -99,14 +99,10 @@ bool is_final_sigma(std::string_view text, std::size_t start, std::size_t end) n
 
 }  // namespace
 
-void append_lowercase(std::string& out, std::string_view text, std::size_t from, std::size_t size) {
+char* write_lowercase(char* out, std::string_view text, std::size_t from, std::size_t size) {
     const LowercaseTable& table = LowercaseTable::get();
     const std::size_t to = from + size;
-    // A lowercase is at most half as long again as its source: two UTF-8 bytes may become three (U+0130 and
-    // U+023A do), never more.
-    std::size_t at = out.size();
-    out.resize(at + size + size / 2);
-    char* w = out.data() + at;
+    char* w = out;
     std::size_t i = from;
     while (i < to) {
         auto byte = static_cast<unsigned char>(text[i]);
@@ -131,7 +127,14 @@ void append_lowercase(std::string& out, std::string_view text, std::size_t from,
             w = put_utf8(w, lower);
         }
     }
-    out.resize(static_cast<std::size_t>(w - out.data()));
+    return w;
+}
+
+void append_lowercase(std::string& out, std::string_view text, std::size_t from, std::size_t size) {
+    std::size_t at = out.size();
+    out.resize(at + most_lowercase_bytes(size));
+    char* end = write_lowercase(out.data() + at, text, from, size);
+    out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
 std::string to_lowercase(std::string_view text) {

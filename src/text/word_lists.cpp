@@ -60,7 +60,7 @@ const WordSet& lite_negation_words() {
     return words;
 }
 
-bool has_lite_negation(const WordViewSet& words) { return intersects(words, lite_negation_words()); }
+bool has_lite_negation(const WordViewSet& words) { return count_common(words, lite_negation_words().views()) != 0; }
 
 bool is_signal_negation_word(std::string_view word) {
     static const WordSet words = make_set(SIGNAL_NEGATION_WORDS);

@@ -9,31 +9,76 @@
 //
 // A phrase ends where the next run breaks the chain: a run such as "Yorké" or "McDonald" fails the closing \b
 // after its letters, and the leftmost-first search then backs off to the chain before it.
-#include <array>
+#include <algorithm>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "unicode.hpp"
 
 namespace vexhold::text {
 
+// A maximal run of word characters, a view into its text.
+struct WordRun {
+    std::string_view text;
+    // ASCII without capitals, which lowercasing leaves as it is.
+    bool ascii_lowercase;
+    // One ASCII capital followed by one or more ASCII small letters and nothing else: a word a phrase is made of.
+    bool capitalised;
+};
+
 namespace detail {
 
-inline constexpr std::array<bool, 128> ASCII_WORD_CHARACTERS = [] {
-    std::array<bool, 128> table{};
-    for (int c = 0; c < 128; ++c) {
-        table[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-    }
-    return table;
-}();
+// Eight bytes of text at a time, classified without a branch per byte: the high bit of each byte of a mask is set
+// where that byte is of the class. Bytes past the end of the text read as NUL, which is no word character.
+struct ByteClasses {
+    std::uint64_t word;       // an ASCII word character: a-z, A-Z, 0-9, _
+    std::uint64_t capital;    // A-Z
+    std::uint64_t small;      // a-z
+    std::uint64_t multibyte;  // part of a character beyond ASCII, settled one character at a time
+};
 
-// One ASCII capital followed by one or more ASCII small letters, and nothing else.
-inline bool is_capitalised_run(std::string_view run) noexcept {
-    if (run.size() < 2 || run[0] < 'A' || run[0] > 'Z') return false;
-    for (std::size_t i = 1; i < run.size(); ++i) {
-        if (run[i] < 'a' || run[i] > 'z') return false;
-    }
-    return true;
+inline constexpr std::uint64_t BYTE_ONES = 0x0101010101010101ull;
+inline constexpr std::uint64_t BYTE_HIGHS = 0x8080808080808080ull;
+
+// The eight bytes from text[at], the first in the lowest byte of the number.
+inline std::uint64_t load_eight(std::string_view text, std::size_t at) noexcept {
+    std::uint64_t v = 0;
+    // A copy of a fixed size compiles to one load; only the last few bytes of a text take the general copy.
+    if (text.size() - at >= 8) std::memcpy(&v, text.data() + at, 8);
+    else std::memcpy(&v, text.data() + at, text.size() - at);
+    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+    return v;
+}
+
+inline ByteClasses classify_eight(std::uint64_t bytes) noexcept {
+    const std::uint64_t multibyte = bytes & BYTE_HIGHS;
+    // Each byte reduced to seven bits, so adding a constant below 0x81 to it never carries into its neighbour.
+    const std::uint64_t x = bytes & ~BYTE_HIGHS;
+    auto in_range = [](std::uint64_t v, unsigned lo, unsigned hi) {
+        const std::uint64_t at_least_lo = v + (0x80 - lo) * BYTE_ONES;
+        const std::uint64_t above_hi = v + (0x7F - hi) * BYTE_ONES;
+        return at_least_lo & ~above_hi & BYTE_HIGHS;
+    };
+    // Setting bit 5 folds A-Z onto a-z, and nothing else onto a-z.
+    const std::uint64_t letter = in_range(x | 0x20 * BYTE_ONES, 'a', 'z');
+    const std::uint64_t not_underscore = x ^ ('_' * BYTE_ONES);
+    const std::uint64_t underscore = ~((not_underscore + 0x7F * BYTE_ONES) | not_underscore) & BYTE_HIGHS;
+    const std::uint64_t ascii = ~multibyte & BYTE_HIGHS;
+    const std::uint64_t capital = in_range(x, 'A', 'Z') & ascii;
+    return {(letter | in_range(x, '0', '9') | underscore) & ascii, capital, letter & ascii & ~capital, multibyte};
+}
+
+// How many bytes come before the first one marked in `mask` (8 when none is).
+inline std::size_t bytes_before(std::uint64_t mask) noexcept {
+    return static_cast<std::size_t>(std::countr_zero(mask)) / 8;
+}
+
+// The high bits of the first `count` bytes (count <= 8).
+inline std::uint64_t first_bytes(std::size_t count) noexcept {
+    return count >= 8 ? BYTE_HIGHS : BYTE_HIGHS & ((std::uint64_t{1} << (8 * count)) - 1);
 }
 
 inline bool is_all_white_space(std::string_view text) noexcept {
@@ -46,38 +91,61 @@ inline bool is_all_white_space(std::string_view text) noexcept {
 
 }  // namespace detail
 
-// Calls `visit(run, ascii_lowercase)` for every maximal run of word characters of `text`, left to right; runs
-// are views into it, and `ascii_lowercase` tells a run that lowercasing leaves unchanged because it holds only
-// ASCII and no capital.
+// Calls `visit(run)` with every maximal run of word characters of `text` (a WordRun), left to right. ASCII is
+// read eight bytes at a time; a character beyond ASCII is decoded and looked up on its own.
 template <class Visit>
 void for_each_word_run(std::string_view text, Visit&& visit) {
-    constexpr std::size_t none = std::string_view::npos;
+    using detail::BYTE_HIGHS;
     const WordCharacterTable& words = WordCharacterTable::get();
-    std::size_t start = none;
-    bool ascii_lowercase = true;
+    const std::size_t n = text.size();
+    auto beyond_ascii = [&](std::size_t at) { return static_cast<unsigned char>(text[at]) >= 0x80; };
+    // Whether the character beyond ASCII at `at` is a word character; `next` is set past it.
+    auto is_word_at = [&](std::size_t at, std::size_t& next) {
+        next = at;
+        return words.contains(detail::next_code_point(text, next));
+    };
     std::size_t i = 0;
-    while (i < text.size()) {
-        std::size_t at = i;
-        auto byte = static_cast<unsigned char>(text[i]);
-        bool word;
-        if (byte < 0x80) {
-            word = detail::ASCII_WORD_CHARACTERS[byte];
-            ++i;
-        } else {
-            word = words.contains(detail::next_code_point(text, i));
+    std::size_t next = 0;
+    while (i < n) {
+        detail::ByteClasses c = detail::classify_eight(detail::load_eight(text, i));
+        const std::uint64_t candidates = c.word | c.multibyte;
+        if (candidates == 0) {
+            i += 8;
+            continue;
         }
-        if (word) {
-            if (start == none) {
-                start = at;
-                ascii_lowercase = true;
+        i += detail::bytes_before(candidates);
+        const std::size_t start = i;
+        bool ascii_lowercase = true;
+        bool capitalised = true;  // until the run shows otherwise
+        if (beyond_ascii(i)) {
+            if (!is_word_at(i, next)) {
+                i = next;
+                continue;
             }
-            ascii_lowercase = ascii_lowercase && byte < 0x80 && !(byte >= 'A' && byte <= 'Z');
-        } else if (start != none) {
-            visit(text.substr(start, at - start), ascii_lowercase);
-            start = none;
+            ascii_lowercase = false;
+            capitalised = false;
+            i = next;
         }
+        while (i < n) {
+            c = detail::classify_eight(detail::load_eight(text, i));
+            const std::size_t count = detail::bytes_before(~c.word & BYTE_HIGHS);
+            const std::uint64_t taken = detail::first_bytes(count);
+            ascii_lowercase = ascii_lowercase && (c.capital & taken) == 0;
+            // A capitalised run is letters whose one capital is its first byte.
+            const std::uint64_t first_capital = i == start ? 0x80 : 0;
+            capitalised = capitalised && (c.capital & taken) == first_capital && ((c.capital | c.small) & taken) == taken;
+            i += count;
+            if (count == 8) continue;
+            if (i < n && beyond_ascii(i) && is_word_at(i, next)) {
+                ascii_lowercase = false;
+                capitalised = false;
+                i = next;
+                continue;
+            }
+            break;
+        }
+        visit(WordRun{text.substr(start, i - start), ascii_lowercase, capitalised && i - start >= 2});
     }
-    if (start != none) visit(text.substr(start), ascii_lowercase);
 }
 
 // Joins the word runs of a text, fed in order, into capitalised phrases.
@@ -87,19 +155,18 @@ public:
 
     // Takes the next run of the text; calls `visit(phrase)` when the run ends a phrase.
     template <class Visit>
-    void add(std::string_view run, Visit&& visit) {
-        auto start = static_cast<std::size_t>(run.data() - text_.data());
-        bool capitalised = detail::is_capitalised_run(run);
+    void add(const WordRun& run, Visit&& visit) {
+        auto start = static_cast<std::size_t>(run.text.data() - text_.data());
         if (start_ != NONE) {
-            if (capitalised && detail::is_all_white_space(text_.substr(end_, start - end_))) {
-                end_ = start + run.size();
+            if (run.capitalised && detail::is_all_white_space(text_.substr(end_, start - end_))) {
+                end_ = start + run.text.size();
                 return;
             }
             finish(visit);
         }
-        if (capitalised) {
+        if (run.capitalised) {
             start_ = start;
-            end_ = start + run.size();
+            end_ = start + run.text.size();
         }
     }
 
@@ -122,7 +189,7 @@ private:
 template <class Visit>
 void for_each_capitalised_phrase(std::string_view text, Visit&& visit) {
     PhraseChain chain(text);
-    for_each_word_run(text, [&](std::string_view run, bool) { chain.add(run, visit); });
+    for_each_word_run(text, [&](const WordRun& run) { chain.add(run, visit); });
     chain.finish(visit);
 }
 

@@ -47,7 +47,7 @@ void WordSet::clear() noexcept {
 }
 
 void WordSet::insert(std::string_view word) {
-    index_.insert(word, [&](std::string_view new_word) { return keep(new_word); });
+    index_.insert(word, WordViewSet::key_of(word), [&](std::string_view new_word) { return keep(new_word); });
 }
 
 WordSet word_set(std::string_view text) {

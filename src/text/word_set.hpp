@@ -30,6 +30,11 @@ public:
 
     void insert(std::string_view word);
     bool contains(std::string_view word) const noexcept { return index_.contains(word); }
+    bool contains(std::string_view word, const WordViewSet::Key& key) const noexcept {
+        return index_.contains(word, key);
+    }
+    // The members as a set of views, for the measures that reuse stored keys.
+    const WordViewSet& views() const noexcept { return index_; }
     // Empties the set and keeps its largest block of storage for the next words.
     void clear() noexcept;
     std::size_t size() const noexcept { return index_.size(); }

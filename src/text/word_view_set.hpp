@@ -4,6 +4,7 @@
 // usually one probe that settles most words without reading the text again.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -11,15 +12,28 @@ namespace vexhold::text {
 
 class WordViewSet {
 public:
+    // A word's hash, and its first eight bytes (all its bytes when it is shorter) packed into one number. Every
+    // set hashes alike, so a word hashed once can be looked up in several sets, and a member's stored key can
+    // probe another set without hashing it again.
+    struct Key {
+        std::uint64_t hash;
+        std::uint64_t head;
+    };
+    static Key key_of(std::string_view word) noexcept;
+
     // Adds `word` unless the set holds it already. The text it views must outlive the set.
-    void insert(std::string_view word) {
-        insert(word, [](std::string_view new_word) { return new_word; });
+    void insert(std::string_view word) { insert(word, key_of(word)); }
+    void insert(std::string_view word, const Key& key) {
+        insert(word, key, [](std::string_view new_word) { return new_word; });
     }
     // The same, keeping `keep(word)` instead of `word` when it is new: a copy of the word that outlives the set,
     // made only for a word the set lacks.
     template <class Keep>
-    void insert(std::string_view word, Keep&& keep);
-    bool contains(std::string_view word) const noexcept;
+    void insert(std::string_view word, const Key& key, Keep&& keep);
+    bool contains(std::string_view word) const noexcept { return contains(word, key_of(word)); }
+    bool contains(std::string_view word, const Key& key) const noexcept {
+        return !members_.empty() && slots_[find_slot(word, key)].member != 0;
+    }
     // Empties the set and keeps its table for the next words, unless the table has grown large.
     void clear() noexcept;
     // Makes room for `count` members at once, sparing the set its first regrowths.
@@ -30,37 +44,83 @@ public:
     // Members in the order they were first inserted.
     auto begin() const noexcept { return members_.begin(); }
     auto end() const noexcept { return members_.end(); }
+    // Calls `visit(word, key)` for every member, in the order they were first inserted.
+    template <class Visit>
+    void for_each_keyed(Visit&& visit) const {
+        for (std::size_t i = 0; i < members_.size(); ++i) visit(members_[i], keys_[i]);
+    }
 
 private:
-    // A word's hash, and its first eight bytes (all its bytes when it is shorter) packed into one number.
-    struct Key {
-        std::uint64_t hash;
-        std::uint64_t head;
-    };
+    // A slot holds what settles most probes without leaving the table; the member's other facts lie beside it.
     struct Slot {
-        Key key{};
-        std::size_t size = 0;
+        std::uint64_t hash = 0;
         std::size_t member = 0;  // 1 + the member's index; 0 marks an empty slot
     };
-    static Key key_of(std::string_view word) noexcept;
+    static std::uint64_t load(const char* bytes, std::size_t count) noexcept {
+        std::uint64_t v = 0;
+        std::memcpy(&v, bytes, count);
+        return v;
+    }
+    static std::uint64_t mix(std::uint64_t h, std::uint64_t block) noexcept {
+        // The shift after the multiply brings the well-mixed high bits down to the low bits that pick the slot.
+        h = (h ^ block) * 0xBF58476D1CE4E5B9ULL;
+        return h ^ (h >> 31);
+    }
     // The slot that holds `word`, or the empty slot where it would go.
     std::size_t find_slot(std::string_view word, const Key& key) const noexcept;
+    // Makes `word` a member in the empty `slot`.
+    void add(std::size_t slot, std::string_view word, const Key& key);
     void grow();
     void rehash(std::size_t slot_count);
 
     std::vector<std::string_view> members_;
+    std::vector<Key> keys_;  // the key of each member
     std::vector<Slot> slots_;
 };
 
+// |a ∩ b|, counted by probing the larger set with the stored keys of the smaller.
+std::size_t count_common(const WordViewSet& a, const WordViewSet& b) noexcept;
+
+// Hashing and probing are inline: scanning loops call them once or more for every word of a text.
+
+inline WordViewSet::Key WordViewSet::key_of(std::string_view word) noexcept {
+    // Below eight bytes the head is read without a loop, from reads that may overlap: with the length beside
+    // it, the head still tells every word of that length apart.
+    const char* p = word.data();
+    std::size_t n = word.size();
+    std::uint64_t head = 0;
+    if (n >= 8) head = load(p, 8);
+    else if (n >= 4) head = load(p, 4) | load(p + n - 4, 4) << 32;
+    else if (n > 0) head = load(p, 1) | load(p + n / 2, 1) << 8 | load(p + n - 1, 1) << 16;
+    std::uint64_t hash = mix(0x9E3779B97F4A7C15ULL ^ n, head);
+    if (n > 8) {
+        for (std::size_t i = 8; i + 8 < n; i += 8) hash = mix(hash, load(p + i, 8));
+        hash = mix(hash, load(p + n - 8, 8));
+    }
+    return {hash, head};
+}
+
+inline std::size_t WordViewSet::find_slot(std::string_view word, const Key& key) const noexcept {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t slot = key.hash & mask;; slot = (slot + 1) & mask) {
+        const Slot& s = slots_[slot];
+        if (s.member == 0) return slot;
+        if (s.hash != key.hash) continue;
+        // Up to eight bytes the head is the whole word; only longer words are compared in their texts.
+        std::string_view member = members_[s.member - 1];
+        if (keys_[s.member - 1].head == key.head && member.size() == word.size() &&
+            (word.size() <= 8 || std::memcmp(member.data() + 8, word.data() + 8, word.size() - 8) == 0)) {
+            return slot;
+        }
+    }
+}
+
 template <class Keep>
-void WordViewSet::insert(std::string_view word, Keep&& keep) {
+void WordViewSet::insert(std::string_view word, const Key& key, Keep&& keep) {
     // At most half the slots are taken, so every probe sequence reaches an empty slot soon.
     if (2 * (members_.size() + 1) > slots_.size()) grow();
-    Key key = key_of(word);
-    Slot& slot = slots_[find_slot(word, key)];
-    if (slot.member != 0) return;
-    members_.push_back(keep(word));
-    slot = {key, word.size(), members_.size()};
+    std::size_t slot = find_slot(word, key);
+    if (slots_[slot].member == 0) add(slot, keep(word), key);
 }
 
 }  // namespace vexhold::text

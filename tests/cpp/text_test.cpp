@@ -72,6 +72,24 @@ public:
         return out;
     }
 
+    // Runs of ASCII word characters in any case, up to three times as long as the scanners' eight-byte step,
+    // each followed by one character of the pool.
+    std::string words(std::size_t count) {
+        static constexpr std::string_view letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_";
+        std::string out;
+        for (std::size_t w = 0; w < count; ++w) {
+            const bool capitalised = random_() % 2 == 0;
+            for (std::size_t i = 0, n = 1 + random_() % 24; i < n; ++i) {
+                // Mostly small letters after a capital, so that many runs form phrases.
+                if (capitalised && i == 0) out += static_cast<char>('A' + random_() % 26);
+                else if (capitalised && random_() % 16 != 0) out += static_cast<char>('a' + random_() % 26);
+                else out += letters[random_() % letters.size()];
+            }
+            out += utf8(pool_[random_() % pool_.size()]);
+        }
+        return out;
+    }
+
 private:
     char32_t next_character() {
         if (random_() % 4 != 0) return pool_[random_() % pool_.size()];
@@ -147,10 +165,12 @@ void scanners_find_what_the_patterns_find() {
     const regex::Regex words(R"(\b\w+\b)");
     const regex::Regex phrases(R"(\b[A-Z][a-z]+(?:\s+[A-Z][a-z]+)*\b)");
     TextMaker maker(12);
+    // One object reads every text in turn, as a batch does, beside a fresh one per text.
+    text::TextWordSets reused;
     for (int round = 0; round < 20000; ++round) {
-        const std::string text = maker.text(1 + round % 40);
+        const std::string text = round % 2 == 0 ? maker.text(1 + round % 40) : maker.words(1 + round % 12);
         report(scanner_spans(text, [](std::string_view t, auto&& visit) {
-                   text::for_each_word_run(t, [&](std::string_view run, bool) { visit(run); });
+                   text::for_each_word_run(t, [&](const text::WordRun& run) { visit(run.text); });
                }) == regex_spans(words, text),
                "word runs are the matches of \\b\\w+\\b", text);
         report(scanner_spans(text, [](std::string_view t, auto&& visit) {
@@ -163,6 +183,10 @@ void scanners_find_what_the_patterns_find() {
         report(as_set(sets.regex_word_set()) == regex_set(words, lowered), "one-pass words of the lowercased text",
                text);
         report(as_set(sets.entity_phrase_set()) == regex_set(phrases, text), "one-pass phrases", text);
+        reused.read(text);
+        report(as_set(reused.regex_word_set()) == as_set(sets.regex_word_set()) &&
+                   as_set(reused.entity_phrase_set()) == as_set(sets.entity_phrase_set()),
+               "a reused reader gives the sets of a fresh one", text);
     }
 }
 
