@@ -37,17 +37,44 @@ DocumentTerms count_terms(std::string_view text) {
     return out;
 }
 
-// One query term's contribution to a document's score: (((k1 + 1) tf) idf) / (norm + tf) with the length
-// normalisation norm = k1 ((1 - b) + (b length) / avgdl), evaluated in exactly this grouping.
+// The length normalisation k1 ((1 - b) + (b length) / avgdl) of one query, by document length. It is the
+// same for every term of the query, so the lengths up to `tabled` are worked out once, in exactly this
+// grouping, and looked up; a longer document (beyond the index's usual lengths) gets it worked out on the spot.
+class LengthNorms {
+public:
+    LengthNorms(double k1, double b, double average_length, std::uint32_t tabled)
+        : k1_(k1), b_(b), average_length_(average_length) {
+        thread_local std::vector<double> table;
+        table.resize(tabled);
+        for (std::uint32_t length = 0; length < tabled; ++length) table[length] = norm(length);
+        table_ = table.data();
+        tabled_ = tabled;
+    }
+
+    double operator()(std::uint32_t length) const noexcept {
+        return length < tabled_ ? table_[length] : norm(length);
+    }
+
+private:
+    double norm(std::uint32_t length) const noexcept {
+        return k1_ * ((1.0 - b_) + (b_ * static_cast<double>(length)) / average_length_);
+    }
+
+    double k1_;
+    double b_;
+    double average_length_;
+    const double* table_;
+    std::uint32_t tabled_;
+};
+
+// One query term's contribution to the score of a document that holds it: (((k1 + 1) tf) idf) / (norm + tf),
+// in exactly this grouping, with the document's length normalisation `norm`.
 struct TermContribution {
     double k1;
-    double b;
-    double average_length;
     double idf;
 
-    double operator()(std::uint32_t term_frequency, std::uint32_t length) const noexcept {
+    double operator()(std::uint32_t term_frequency, double norm) const noexcept {
         const double tf = term_frequency;
-        const double norm = k1 * ((1.0 - b) + (b * static_cast<double>(length)) / average_length);
         return (((k1 + 1.0) * tf) * idf) / (norm + tf);
     }
 };
@@ -70,8 +97,8 @@ public:
     explicit TopHits(std::uint64_t n_results) noexcept : n_results_(n_results) {}
 
     void offer(double score, std::uint32_t doc) {
-        // Also turns away NaN.
-        if (!(score > 0.0) || score < bar_ || n_results_ == 0) return;
+        // One comparison turns away nearly every document; it also turns away NaN.
+        if (!(score >= bar_) || n_results_ == 0) return;
         const Hit hit{score, doc};
         if (!full_) {
             hits_.push_back(hit);
@@ -88,6 +115,8 @@ public:
         }
     }
 
+    double bar() const noexcept { return bar_; }
+
     std::vector<Hit> take() {
         std::sort(hits_.begin(), hits_.end(), ranks_before);
         return std::move(hits_);
@@ -97,7 +126,8 @@ private:
     std::uint64_t n_results_;
     std::vector<Hit> hits_;
     bool full_ = false;
-    double bar_ = 0.0;  // once full, the worst kept score: a document scoring below it cannot enter
+    // The least score that can enter: the least double above 0 until the list is full, then its worst score.
+    double bar_ = std::numeric_limits<double>::denorm_min();
 };
 
 // One query's running document scores. Only the documents its postings reach are touched, so a query costs
@@ -129,8 +159,10 @@ public:
             entry.score += contribution(posting);
         }
     }
-    const std::vector<std::uint32_t>& touched() const noexcept { return touched_; }
-    double score(std::uint32_t doc) const noexcept { return entries_[doc].score; }
+    void offer_all(TopHits& top) const {
+        const Entry* entries = entries_.data();
+        for (std::uint32_t doc : touched_) top.offer(entries[doc].score, doc);
+    }
 
 private:
     struct Entry {
@@ -140,6 +172,38 @@ private:
     std::vector<Entry> entries_;
     std::vector<std::uint32_t> touched_;
     std::uint32_t round_ = 0;
+};
+
+// One query's running document scores when its postings reach much of the index: a score for every document,
+// all from 0.0, so a posting costs one addition and no bookkeeping. A document no posting reaches keeps 0.0,
+// which is no hit.
+class DenseScores {
+public:
+    void start(std::size_t documents) { scores_.assign(documents, 0.0); }
+    template <class Contribution>
+    void add(const std::vector<Posting>& postings, Contribution&& contribution) {
+        double* scores = scores_.data();
+        for (const Posting& posting : postings) scores[posting.doc] += contribution(posting);
+    }
+    void offer_all(TopHits& top) const {
+        const double* scores = scores_.data();
+        const std::size_t documents = scores_.size();
+        // Eight scores at a time are checked against the bar together; nearly every group falls below it.
+        constexpr std::size_t GROUP = 8;
+        std::size_t doc = 0;
+        for (; doc + GROUP <= documents; doc += GROUP) {
+            using Pair = double __attribute__((vector_size(16), aligned(8)));
+            const Pair bar = {top.bar(), top.bar()};
+            const Pair* group = reinterpret_cast<const Pair*>(scores + doc);
+            const auto reaches = (group[0] >= bar) | (group[1] >= bar) | (group[2] >= bar) | (group[3] >= bar);
+            if (!(reaches[0] | reaches[1])) continue;
+            for (std::size_t i = doc; i < doc + GROUP; ++i) top.offer(scores[i], static_cast<std::uint32_t>(i));
+        }
+        for (; doc < documents; ++doc) top.offer(scores[doc], static_cast<std::uint32_t>(doc));
+    }
+
+private:
+    std::vector<double> scores_;
 };
 
 }  // namespace
@@ -177,13 +241,14 @@ void BM25Engine::add_document(std::string_view doc_id, std::string_view text) {
         documents_.ids.pop_back();
         throw;
     }
+    documents_.longest = std::max(documents_.longest, document.length);
     total_length_ += document.length;
 }
 
 std::vector<BM25Result> BM25Engine::query(std::string_view query_text, std::uint64_t n_results) const {
     std::vector<std::string> tokens;
     for_each_term(query_text, [&](std::string_view term) { tokens.emplace_back(term); });
-    if (tokens.empty()) return {};
+    if (tokens.empty() || n_results == 0) return {};
 
     std::shared_lock documents(documents_lock_);
     std::shared_lock term_index(terms_lock_);
@@ -197,28 +262,41 @@ std::vector<BM25Result> BM25Engine::query(std::string_view query_text, std::uint
 
     // Each query token's postings, in query order; a token no document holds adds nothing to any score.
     std::vector<const std::vector<Posting>*> lists;
+    std::size_t posting_count = 0;
     for (const std::string& token : tokens) {
         const std::uint32_t id = terms_.table.find(token, TermTable::hash(token));
         if (id == TermTable::ABSENT) continue;
         lists.push_back(&terms_.postings[id]);
+        posting_count += terms_.postings[id].size();
     }
 
     const double n = static_cast<double>(document_count);
     const double average_length = static_cast<double>(total_length) / n;
-    const std::vector<std::uint32_t>& lengths = documents_.lengths;
-    thread_local ScoreBoard board;
-    board.start(document_count);
+    // A table of norms pays when the postings outnumber the lengths it covers.
+    const auto tabled = static_cast<std::uint32_t>(std::min<std::uint64_t>(documents_.longest + 1ull, posting_count));
+    const LengthNorms norms(k1_, b_, average_length, tabled);
+    TopHits top(n_results);
     // List by list in query order: each document's contributions are then added in the same order, from the
     // same 0.0, as a pass over every document would add them, so every score is the same float.
-    for (const std::vector<Posting>* postings : lists) {
-        const double df = static_cast<double>(postings->size());
-        const TermContribution contribution{k1_, b_, average_length, std::log(((n - df) + 0.5) / (df + 0.5) + 1.0)};
-        board.add(*postings, [&](const Posting& posting) {
-            return contribution(posting.term_frequency, lengths[posting.doc]);
-        });
+    const auto score = [&](auto& board) {
+        board.start(document_count);
+        const std::uint32_t* lengths = documents_.lengths.data();
+        for (const std::vector<Posting>* postings : lists) {
+            const double df = static_cast<double>(postings->size());
+            const TermContribution contribution{k1_, std::log(((n - df) + 0.5) / (df + 0.5) + 1.0)};
+            board.add(*postings, [&](const Posting& posting) {
+                return contribution(posting.term_frequency, norms(lengths[posting.doc]));
+            });
+        }
+        board.offer_all(top);
+    };
+    if (posting_count >= document_count / 8) {
+        thread_local DenseScores board;
+        score(board);
+    } else {
+        thread_local ScoreBoard board;
+        score(board);
     }
-    TopHits top(n_results);
-    for (std::uint32_t doc : board.touched()) top.offer(board.score(doc), doc);
 
     const std::vector<Hit> hits = top.take();
     std::vector<BM25Result> results;

@@ -48,6 +48,7 @@ private:
     struct Documents {
         std::vector<std::string> ids;
         std::vector<std::uint32_t> lengths;
+        std::uint32_t longest = 0;  // the greatest of `lengths`
     };
     // Each term's postings list the documents that hold it in the order they were added; a term's document
     // frequency is the length of its list.
