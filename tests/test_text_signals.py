@@ -270,6 +270,14 @@ class TestBidirectionalDivergence:
         result = vk.rust_bidirectional_divergence(claims, intent, [0.2, 0.9, 0.4], [0.7, 0.8, 0.1], 0.1)
         assert result == ref.bidirectional_divergence(claims, intent, [0.2, 0.9, 0.4], [0.7, 0.8, 0.1], 0.1)
 
+    @settings(max_examples=200)
+    @given(claims=st.lists(comparable_text, max_size=6), intent=comparable_text)
+    def test_each_claim_is_read_afresh(self, claims, intent):
+        """Claims are read one after another into the same storage: no word or entity of one reaches the next."""
+        scores = [0.5] * len(claims)
+        assert (vk.rust_bidirectional_divergence(claims, intent, scores, scores, 0.0)
+                == ref.bidirectional_divergence(claims, intent, scores, scores, 0.0))
+
 
 class TestInjectionVerdict:
     @pytest.mark.parametrize("t, c, e, expected", [

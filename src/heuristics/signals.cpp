@@ -21,29 +21,22 @@ bool has_negation(const WordSet& words) {
 }  // namespace
 
 void SignalWords::read(std::string_view text) {
-    words_.clear();
-    text::EntityChain entities(entity_run_, entities_);
+    content_words_.clear();
+    content_words_.reserve_for_text(text.size());
+    lowered_.reset(text);
+    text::EntityChain entities(text, joined_entity_, entities_);
+    const text::WordSet& no_content = text::signal_function_and_negation_words();
     text::for_each_word(text, [&](std::string_view word) {
         entities.add(word);
-        if (text::is_ascii_lowercase(word)) {
-            words_.insert(word);
-            return;
-        }
-        // White_Space ends every context of the lowercase mapping, so a word lowercases alone as in the text.
-        lowered_word_.clear();
-        text::append_lowercase(lowered_word_, text, static_cast<std::size_t>(word.data() - text.data()),
-                               word.size());
-        words_.insert(lowered_word_);
+        std::string_view lowered = text::is_ascii_lowercase(word) ? word : lowered_.lower(word);
+        // One hash serves both lookups.
+        const auto key = text::WordViewSet::key_of(lowered);
+        if (!no_content.contains(lowered, key)) content_words_.insert(lowered, key);
     });
     entities.finish();
-    // Each distinct word is tested against the lists once, however often it occurs.
-    content_words_.clear();
-    for (std::string_view word : words_) {
-        if (!text::is_signal_function_or_negation_word(word)) content_words_.insert(word);
-    }
 }
 
-double traceability_of_words(const WordSet& claim_words, const WordSet& source_words) {
+double traceability_of_words(const text::WordViewSet& claim_words, const text::WordViewSet& source_words) {
     if (claim_words.empty()) return 1.0;
     if (source_words.empty()) return 0.0;
     return text::containment(claim_words, source_words);

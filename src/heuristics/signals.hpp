@@ -5,7 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include "text/lowered_words.hpp"
 #include "text/word_set.hpp"
+#include "text/word_view_set.hpp"
 
 namespace vexhold::heuristics {
 
@@ -15,25 +17,24 @@ double traceability(std::string_view claim, std::string_view source);
 
 // The words of one text at a time that traceability and entity_overlap compare, found in one pass. Each reading
 // reuses the storage of the one before, so comparing many claims with one source allocates next to nothing per
-// claim.
+// claim. The sets view the text read, which must outlive the reading.
 class SignalWords {
 public:
     void read(std::string_view text);
     // The lowercased whitespace words that are neither function nor negation words.
-    const text::WordSet& content_words() const noexcept { return content_words_; }
+    const text::WordViewSet& content_words() const noexcept { return content_words_; }
     // The entity phrases (text::EntityChain).
     const text::WordSet& entities() const noexcept { return entities_; }
 
 private:
-    std::string lowered_word_;
-    std::string entity_run_;
-    text::WordSet words_;
-    text::WordSet content_words_;
+    text::LoweredWords lowered_;
+    std::string joined_entity_;
+    text::WordViewSet content_words_;
     text::WordSet entities_;
 };
 
 // traceability and entity_overlap of texts already read.
-double traceability_of_words(const text::WordSet& claim_words, const text::WordSet& source_words);
+double traceability_of_words(const text::WordViewSet& claim_words, const text::WordViewSet& source_words);
 double entity_overlap_of_sets(const text::WordSet& entities_a, const text::WordSet& entities_b);
 
 // Whether exactly one of the texts is negated while the two share at least three non-negation words.

@@ -28,23 +28,37 @@ bool starts_entity(std::string_view word) {
 
 }  // namespace
 
-EntityChain::EntityChain(std::string& run, WordSet& entities) : run_(run), entities_(entities) {
-    run_.clear();
+EntityChain::EntityChain(std::string_view text, std::string& joined, WordSet& entities)
+    : text_(text), joined_(joined), entities_(entities) {
+    joined_.clear();
     entities_.clear();
 }
 
-void EntityChain::add(std::string_view word) {
+void EntityChain::add_candidate(std::string_view word) {
     if (!starts_entity(word)) {
         finish();
         return;
     }
-    if (!run_.empty()) run_ += ' ';
-    run_ += word;
+    auto start = static_cast<std::size_t>(word.data() - text_.data());
+    if (start_ == std::string_view::npos) {
+        start_ = start;
+    } else if (joining_) {
+        joined_ += ' ';
+        joined_ += word;
+    } else if (start != end_ + 1 || text_[end_] != ' ') {
+        // Most phrases stand in the text as they are joined; the others are copied from here on.
+        joined_.assign(text_.substr(start_, end_ - start_));
+        joined_ += ' ';
+        joined_ += word;
+        joining_ = true;
+    }
+    end_ = start + word.size();
 }
 
-void EntityChain::finish() {
-    if (!run_.empty()) entities_.insert(run_);
-    run_.clear();
+void EntityChain::end_phrase() {
+    entities_.insert(joining_ ? std::string_view(joined_) : text_.substr(start_, end_ - start_));
+    start_ = std::string_view::npos;
+    joining_ = false;
 }
 
 WordSet extract_numbers(std::string_view text) {

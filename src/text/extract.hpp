@@ -17,15 +17,36 @@ namespace vexhold::text {
 // that walks the words for another purpose find the entities in the same pass.
 class EntityChain {
 public:
-    // Empties `entities` and `run` (scratch space for the phrase being joined); both keep their storage.
-    EntityChain(std::string& run, WordSet& entities);
-    void add(std::string_view word);
+    // Empties `entities` and `joined` (scratch space for a phrase whose words stand apart by more than one
+    // space); both keep their storage. Every word added is a non-empty view into `text`.
+    EntityChain(std::string_view text, std::string& joined, WordSet& entities);
+    void add(std::string_view word) {
+        // Most words start with an ASCII byte that is no capital, and so end any phrase at once.
+        auto first = static_cast<unsigned char>(word[0]);
+        if (first < 0x80 && (first < 'A' || first > 'Z')) {
+            finish();
+            return;
+        }
+        add_candidate(word);
+    }
     // Ends the text; call it after the last word.
-    void finish();
+    void finish() {
+        if (start_ != std::string_view::npos) end_phrase();
+    }
 
 private:
-    std::string& run_;
+    // `word` starts with a capital or a character beyond ASCII.
+    void add_candidate(std::string_view word);
+    void end_phrase();
+
+    std::string_view text_;
+    std::string& joined_;
     WordSet& entities_;
+    // The phrase in progress is text_[start_, end_) while its words stand one space apart; after that it is
+    // copied into joined_ and continued there.
+    std::size_t start_ = std::string_view::npos;
+    std::size_t end_ = 0;
+    bool joining_ = false;
 };
 
 // Runs of ASCII digits with their inner points and commas, trailing points and commas trimmed. Numbers stay

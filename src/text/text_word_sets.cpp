@@ -1,7 +1,5 @@
 #include "text_word_sets.hpp"
 
-#include <algorithm>
-
 #include "word_scan.hpp"
 
 namespace vexhold::text {
@@ -10,11 +8,8 @@ void TextWordSets::read(std::string_view text, Phrases phrases) {
     // Lowercasing keeps every character's standing as a word character, so the runs of the lowercased text are
     // the lowercased runs of the text: one pass over the text finds the words and the phrases alike.
     bool collect = phrases == Phrases::collect;
-    // One distinct word per eight bytes is a generous guess for prose; it is capped, since long texts repeat
-    // their words and a large table would be zeroed for nothing.
-    constexpr std::size_t most_words_expected = 1024;
     words_.clear();
-    words_.reserve(std::min(text.size() / 8, most_words_expected));
+    words_.reserve_for_text(text.size());
     phrases_.clear();
     lowered_.reset(text);
     auto add_phrase = [&](std::string_view phrase) { phrases_.insert(phrase); };

@@ -1,11 +1,11 @@
 #pragma once
 // The Unicode rules every text subsystem shares: what counts as whitespace and how text is lowercased.
 #include <array>
-#include <bit>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <string_view>
+
+#include "byte_lanes.hpp"
 
 namespace vexhold::text {
 
@@ -15,12 +15,25 @@ namespace vexhold::text {
 // whose lowercase depends on its neighbours.
 std::string to_lowercase(std::string_view text);
 
-// Whether lowercasing leaves `text` as it is because it holds only ASCII and no capital.
+// Whether lowercasing leaves `text` as it is because it holds only ASCII and no capital. Read eight bytes at a
+// time, the last eight (or four) overlapping those before, so a word takes one or two tests.
 inline bool is_ascii_lowercase(std::string_view text) noexcept {
-    for (char c : text) {
-        if (static_cast<unsigned char>(c) >= 0x80 || (c >= 'A' && c <= 'Z')) return false;
+    auto clean = [](std::uint64_t v) {
+        return (lanes::beyond_ascii(v) | lanes::in_range_of_seven_bits(v, 'A', 'Z')) == 0;
+    };
+    const char* p = text.data();
+    const std::size_t n = text.size();
+    if (n < 4) {
+        for (char c : text) {
+            if (static_cast<unsigned char>(c) >= 0x80 || (c >= 'A' && c <= 'Z')) return false;
+        }
+        return true;
     }
-    return true;
+    if (n < 8) return clean(lanes::load_four(p) | lanes::load_four(p + n - 4) << 32);
+    for (std::size_t i = 0; i + 8 < n; i += 8) {
+        if (!clean(lanes::load(p + i))) return false;
+    }
+    return clean(lanes::load(p + n - 8));
 }
 
 // Appends the lowercase of text.substr(from, size) as it reads within the whole of `text`, so a piece lowercases
@@ -103,18 +116,12 @@ const std::array<SpaceStart, 256>& white_space_starts();
 // The first position from `i` on whose byte is below 0x21 or above 0x7F, found eight bytes at a time: the bytes
 // skipped are printable ASCII, which no White_Space character starts with.
 inline std::size_t skip_printable_ascii(std::string_view text, std::size_t i) noexcept {
-    constexpr std::uint64_t ones = 0x0101010101010101ull;
-    constexpr std::uint64_t highs = 0x8080808080808080ull;
     while (i + 8 <= text.size()) {
-        std::uint64_t bytes;
-        std::memcpy(&bytes, text.data() + i, 8);
+        const std::uint64_t bytes = lanes::load(text.data() + i);
         // A byte below 0x21 borrows into its own high bit, so no stop goes unmarked; a borrow may also mark a
         // byte that is no stop, which only ends the skip early.
-        const std::uint64_t stops = ((bytes - 0x21 * ones) | bytes) & highs;
-        if (stops != 0) {
-            const int bit = std::endian::native == std::endian::little ? std::countr_zero(stops) : std::countl_zero(stops);
-            return i + static_cast<std::size_t>(bit / 8);
-        }
+        const std::uint64_t stops = ((bytes - 0x21 * lanes::ONES) | bytes) & lanes::HIGHS;
+        if (stops != 0) return i + lanes::lanes_before(stops);
         i += 8;
     }
     return i;

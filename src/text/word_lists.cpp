@@ -67,13 +67,13 @@ bool is_signal_negation_word(std::string_view word) {
     return words.contains(word);
 }
 
-bool is_signal_function_or_negation_word(std::string_view word) {
+const WordSet& signal_function_and_negation_words() {
     static const WordSet words = [] {
         WordSet both = make_set(SIGNAL_FUNCTION_WORDS);
         for (std::string_view negation : SIGNAL_NEGATION_WORDS) both.insert(negation);
         return both;
     }();
-    return words.contains(word);
+    return words;
 }
 
 }  // namespace vexhold::text

@@ -22,7 +22,7 @@ bool has_lite_negation(const WordViewSet& words);
 // Negation words of the claim signals.
 bool is_signal_negation_word(std::string_view word);
 
-// Whether `word` carries no content for the claim signals: a function word or a negation word.
-bool is_signal_function_or_negation_word(std::string_view word);
+// The words that carry no content for the claim signals: the function words and the negation words.
+const WordSet& signal_function_and_negation_words();
 
 }  // namespace vexhold::text

@@ -9,13 +9,12 @@
 //
 // A phrase ends where the next run breaks the chain: a run such as "Yorké" or "McDonald" fails the closing \b
 // after its letters, and the leftmost-first search then backs off to the chain before it.
-#include <algorithm>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
 
+#include "byte_lanes.hpp"
 #include "unicode.hpp"
 
 namespace vexhold::text {
@@ -31,8 +30,8 @@ struct WordRun {
 
 namespace detail {
 
-// Eight bytes of text at a time, classified without a branch per byte: the high bit of each byte of a mask is set
-// where that byte is of the class. Bytes past the end of the text read as NUL, which is no word character.
+// Eight bytes of text classified at once (byte_lanes.hpp). Bytes past the end of the text read as NUL, which is
+// no word character.
 struct ByteClasses {
     std::uint64_t word;       // an ASCII word character: a-z, A-Z, 0-9, _
     std::uint64_t capital;    // A-Z
@@ -40,45 +39,22 @@ struct ByteClasses {
     std::uint64_t multibyte;  // part of a character beyond ASCII, settled one character at a time
 };
 
-inline constexpr std::uint64_t BYTE_ONES = 0x0101010101010101ull;
-inline constexpr std::uint64_t BYTE_HIGHS = 0x8080808080808080ull;
-
-// The eight bytes from text[at], the first in the lowest byte of the number.
+// The eight bytes from text[at], the first in the lowest lane.
 inline std::uint64_t load_eight(std::string_view text, std::size_t at) noexcept {
-    std::uint64_t v = 0;
     // A copy of a fixed size compiles to one load; only the last few bytes of a text take the general copy.
-    if (text.size() - at >= 8) std::memcpy(&v, text.data() + at, 8);
-    else std::memcpy(&v, text.data() + at, text.size() - at);
-    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
-    return v;
+    if (text.size() - at >= 8) return lanes::load(text.data() + at);
+    char padded[8] = {};
+    std::memcpy(padded, text.data() + at, text.size() - at);
+    return lanes::load(padded);
 }
 
 inline ByteClasses classify_eight(std::uint64_t bytes) noexcept {
-    const std::uint64_t multibyte = bytes & BYTE_HIGHS;
-    // Each byte reduced to seven bits, so adding a constant below 0x81 to it never carries into its neighbour.
-    const std::uint64_t x = bytes & ~BYTE_HIGHS;
-    auto in_range = [](std::uint64_t v, unsigned lo, unsigned hi) {
-        const std::uint64_t at_least_lo = v + (0x80 - lo) * BYTE_ONES;
-        const std::uint64_t above_hi = v + (0x7F - hi) * BYTE_ONES;
-        return at_least_lo & ~above_hi & BYTE_HIGHS;
-    };
+    const std::uint64_t ascii = lanes::ascii(bytes);
     // Setting bit 5 folds A-Z onto a-z, and nothing else onto a-z.
-    const std::uint64_t letter = in_range(x | 0x20 * BYTE_ONES, 'a', 'z');
-    const std::uint64_t not_underscore = x ^ ('_' * BYTE_ONES);
-    const std::uint64_t underscore = ~((not_underscore + 0x7F * BYTE_ONES) | not_underscore) & BYTE_HIGHS;
-    const std::uint64_t ascii = ~multibyte & BYTE_HIGHS;
-    const std::uint64_t capital = in_range(x, 'A', 'Z') & ascii;
-    return {(letter | in_range(x, '0', '9') | underscore) & ascii, capital, letter & ascii & ~capital, multibyte};
-}
-
-// How many bytes come before the first one marked in `mask` (8 when none is).
-inline std::size_t bytes_before(std::uint64_t mask) noexcept {
-    return static_cast<std::size_t>(std::countr_zero(mask)) / 8;
-}
-
-// The high bits of the first `count` bytes (count <= 8).
-inline std::uint64_t first_bytes(std::size_t count) noexcept {
-    return count >= 8 ? BYTE_HIGHS : BYTE_HIGHS & ((std::uint64_t{1} << (8 * count)) - 1);
+    const std::uint64_t letter = lanes::in_range_of_seven_bits(bytes | 0x20 * lanes::ONES, 'a', 'z') & ascii;
+    const std::uint64_t capital = lanes::in_range_of_seven_bits(bytes, 'A', 'Z') & ascii;
+    const std::uint64_t digit = lanes::in_range_of_seven_bits(bytes, '0', '9') & ascii;
+    return {letter | digit | lanes::equal_to(bytes, '_'), capital, letter & ~capital, lanes::beyond_ascii(bytes)};
 }
 
 inline bool is_all_white_space(std::string_view text) noexcept {
@@ -95,7 +71,6 @@ inline bool is_all_white_space(std::string_view text) noexcept {
 // read eight bytes at a time; a character beyond ASCII is decoded and looked up on its own.
 template <class Visit>
 void for_each_word_run(std::string_view text, Visit&& visit) {
-    using detail::BYTE_HIGHS;
     const WordCharacterTable& words = WordCharacterTable::get();
     const std::size_t n = text.size();
     auto beyond_ascii = [&](std::size_t at) { return static_cast<unsigned char>(text[at]) >= 0x80; };
@@ -113,7 +88,7 @@ void for_each_word_run(std::string_view text, Visit&& visit) {
             i += 8;
             continue;
         }
-        i += detail::bytes_before(candidates);
+        i += lanes::lanes_before(candidates);
         const std::size_t start = i;
         bool ascii_lowercase = true;
         bool capitalised = true;  // until the run shows otherwise
@@ -128,8 +103,8 @@ void for_each_word_run(std::string_view text, Visit&& visit) {
         }
         while (i < n) {
             c = detail::classify_eight(detail::load_eight(text, i));
-            const std::size_t count = detail::bytes_before(~c.word & BYTE_HIGHS);
-            const std::uint64_t taken = detail::first_bytes(count);
+            const std::size_t count = lanes::lanes_before(~c.word & lanes::HIGHS);
+            const std::uint64_t taken = lanes::first_lanes(count);
             ascii_lowercase = ascii_lowercase && (c.capital & taken) == 0;
             // A capitalised run is letters whose one capital is its first byte.
             const std::uint64_t first_capital = i == start ? 0x80 : 0;

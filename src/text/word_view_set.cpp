@@ -18,8 +18,10 @@ void WordViewSet::clear() noexcept {
     if (slots_.size() > kept_slots) {
         slots_.clear();
         slots_.shrink_to_fit();
-    } else {
+    } else if (++round_ == 0) {
+        // After 2^32 - 1 rounds the marks start over from a table made empty by hand.
         std::fill(slots_.begin(), slots_.end(), Slot{});
+        round_ = 1;
     }
 }
 
@@ -32,9 +34,22 @@ void WordViewSet::reserve(std::size_t count) {
 }
 
 void WordViewSet::add(std::size_t slot, std::string_view word, const Key& key) {
-    members_.push_back(word);
     keys_.push_back(key);
-    slots_[slot] = {key.hash, members_.size()};
+    try {
+        members_.push_back(word);
+    } catch (...) {
+        // A failed allocation leaves the set as it was.
+        keys_.pop_back();
+        throw;
+    }
+    slots_[slot] = {round_, tag_of(key), members_.size() - 1};
+}
+
+void WordViewSet::reserve_for_text(std::size_t bytes) {
+    // One distinct word per eight bytes is a generous guess for prose; it is capped, since long texts repeat
+    // their words and a large table would be zeroed for nothing.
+    constexpr std::size_t most_words_expected = 1024;
+    reserve(std::min(bytes / 8, most_words_expected));
 }
 
 void WordViewSet::grow() { rehash(slots_.empty() ? 16 : 2 * slots_.size()); }
@@ -42,12 +57,15 @@ void WordViewSet::grow() { rehash(slots_.empty() ? 16 : 2 * slots_.size()); }
 void WordViewSet::rehash(std::size_t slot_count) {
     std::vector<Slot> old(slot_count);
     old.swap(slots_);
+    const std::uint32_t round = round_;
+    // The new table starts a round of its own, in which only the members are placed.
+    round_ = 1;
     const std::size_t mask = slots_.size() - 1;
     for (const Slot& s : old) {
-        if (s.member == 0) continue;
-        std::size_t slot = s.hash & mask;
-        while (slots_[slot].member != 0) slot = (slot + 1) & mask;
-        slots_[slot] = s;
+        if (s.round != round) continue;
+        std::size_t slot = keys_[s.member].hash & mask;
+        while (taken(slots_[slot])) slot = (slot + 1) & mask;
+        slots_[slot] = {round_, s.tag, s.member};
     }
 }
 

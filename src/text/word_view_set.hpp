@@ -32,12 +32,15 @@ public:
     void insert(std::string_view word, const Key& key, Keep&& keep);
     bool contains(std::string_view word) const noexcept { return contains(word, key_of(word)); }
     bool contains(std::string_view word, const Key& key) const noexcept {
-        return !members_.empty() && slots_[find_slot(word, key)].member != 0;
+        return !members_.empty() && taken(slots_[find_slot(word, key)]);
     }
-    // Empties the set and keeps its table for the next words, unless the table has grown large.
+    // Empties the set and keeps its table for the next words, unless the table has grown large. Emptying takes no
+    // pass over the table: its slots are marked as taken in one round of filling only, and a new round begins.
     void clear() noexcept;
     // Makes room for `count` members at once, sparing the set its first regrowths.
     void reserve(std::size_t count);
+    // Makes room for the distinct words of a text of `bytes` bytes, as prose has them.
+    void reserve_for_text(std::size_t bytes);
 
     std::size_t size() const noexcept { return members_.size(); }
     bool empty() const noexcept { return members_.empty(); }
@@ -53,9 +56,12 @@ public:
 private:
     // A slot holds what settles most probes without leaving the table; the member's other facts lie beside it.
     struct Slot {
-        std::uint64_t hash = 0;
-        std::size_t member = 0;  // 1 + the member's index; 0 marks an empty slot
+        std::uint32_t round = 0;  // the round of filling in which the slot was taken; taken now if it is this one
+        std::uint32_t tag = 0;    // the high half of the member's hash, whose low bits chose the slot
+        std::size_t member = 0;   // the member's index
     };
+    static std::uint32_t tag_of(const Key& key) noexcept { return static_cast<std::uint32_t>(key.hash >> 32); }
+    bool taken(const Slot& s) const noexcept { return s.round == round_; }
     static std::uint64_t load(const char* bytes, std::size_t count) noexcept {
         std::uint64_t v = 0;
         std::memcpy(&v, bytes, count);
@@ -76,6 +82,7 @@ private:
     std::vector<std::string_view> members_;
     std::vector<Key> keys_;  // the key of each member
     std::vector<Slot> slots_;
+    std::uint32_t round_ = 1;  // fresh slots are of round 0: empty
 };
 
 // |a ∩ b|, counted by probing the larger set with the stored keys of the smaller.
@@ -104,11 +111,11 @@ inline std::size_t WordViewSet::find_slot(std::string_view word, const Key& key)
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t slot = key.hash & mask;; slot = (slot + 1) & mask) {
         const Slot& s = slots_[slot];
-        if (s.member == 0) return slot;
-        if (s.hash != key.hash) continue;
+        if (!taken(s)) return slot;
+        if (s.tag != tag_of(key)) continue;
         // Up to eight bytes the head is the whole word; only longer words are compared in their texts.
-        std::string_view member = members_[s.member - 1];
-        if (keys_[s.member - 1].head == key.head && member.size() == word.size() &&
+        std::string_view member = members_[s.member];
+        if (keys_[s.member].head == key.head && member.size() == word.size() &&
             (word.size() <= 8 || std::memcmp(member.data() + 8, word.data() + 8, word.size() - 8) == 0)) {
             return slot;
         }
@@ -120,7 +127,7 @@ void WordViewSet::insert(std::string_view word, const Key& key, Keep&& keep) {
     // At most half the slots are taken, so every probe sequence reaches an empty slot soon.
     if (2 * (members_.size() + 1) > slots_.size()) grow();
     std::size_t slot = find_slot(word, key);
-    if (slots_[slot].member == 0) add(slot, keep(word), key);
+    if (!taken(slots_[slot])) add(slot, keep(word), key);
 }
 
 }  // namespace vexhold::text
