@@ -72,15 +72,6 @@ bool Caster<bool>::load(PyObject* object) {
     raise_not_instance(object, "bool");
 }
 
-std::string_view Caster<std::string_view>::load(PyObject* object) {
-    // The exact type is tested inline first; the subclass test is a call into the interpreter.
-    if (!PyUnicode_CheckExact(object) && !PyUnicode_Check(object)) raise_not_instance(object, "str");
-    Py_ssize_t size = 0;
-    const char* text = PyUnicode_AsUTF8AndSize(object, &size);
-    if (text == nullptr) throw PythonError{};
-    return {text, static_cast<std::size_t>(size)};
-}
-
 ByteString Caster<ByteString>::load(PyObject* object) {
     if (PyBytes_Check(object)) {
         std::span<const std::uint8_t> data = bytes_data(object);
@@ -119,6 +110,8 @@ ByteStringViews Caster<std::span<const ByteStringViews::View>>::load(PyObject* o
 namespace detail {
 
 std::size_t check_sequence(PyObject* object) {
+    if (PyList_CheckExact(object)) return std::min(static_cast<std::size_t>(PyList_Size(object)), MAX_RESERVED_ITEMS);
+    if (PyTuple_CheckExact(object)) return std::min(static_cast<std::size_t>(PyTuple_Size(object)), MAX_RESERVED_ITEMS);
     if (PyUnicode_Check(object)) raise(PyExc_TypeError, "Can't extract `str` to `Vec`");
     if (!PySequence_Check(object)) {
         int is_sequence = PyObject_IsInstance(object, abc_sequence());

@@ -80,7 +80,15 @@ struct Caster<bool> {
 // A borrowed view of a str argument's UTF-8 form; valid while the argument lives, which is the whole call.
 template <>
 struct Caster<std::string_view> {
-    static std::string_view load(PyObject* object);
+    // Inline, since lists of str load one item after another: the exact type is tested in place, and only a
+    // subclass takes the interpreter's test.
+    static std::string_view load(PyObject* object) {
+        if (!PyUnicode_CheckExact(object) && !PyUnicode_Check(object)) raise_not_instance(object, "str");
+        Py_ssize_t size = 0;
+        const char* text = PyUnicode_AsUTF8AndSize(object, &size);
+        if (text == nullptr) throw PythonError{};
+        return {text, static_cast<std::size_t>(size)};
+    }
     static PyObject* cast(std::string_view text) {
         return check(PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size())));
     }
@@ -165,7 +173,8 @@ public:
 
 private:
     friend struct Caster<std::span<const E>>;
-    std::vector<Ref> holds_;
+    Ref all_items_;           // a tuple holding every item, when the sequence is a list or a tuple
+    std::vector<Ref> holds_;  // each item, for any other sequence
     std::vector<E> items_;
 };
 
@@ -260,7 +269,7 @@ struct Caster<std::span<const E>> {
             Ref items = PyTuple_CheckExact(object) ? Ref::borrow(object) : Ref::checked(PyList_AsTuple(object));
             const Py_ssize_t size = PyTuple_Size(items.get());
             for (Py_ssize_t i = 0; i < size; ++i) held.items_.push_back(Caster<E>::load(PyTuple_GetItem(items.get(), i)));
-            held.holds_.push_back(std::move(items));
+            held.all_items_ = std::move(items);
         } else {
             detail::for_each_item(object, [&](Ref item) {
                 held.items_.push_back(Caster<E>::load(item.get()));

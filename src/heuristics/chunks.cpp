@@ -20,6 +20,7 @@ std::size_t window_step(double overlap_ratio, std::size_t window) noexcept {
 std::vector<SentenceRun> sliding_windows(std::span<const std::string_view> sentences, std::uint64_t budget,
                                          double overlap_ratio) {
     std::vector<SentenceRun> runs;
+    runs.reserve(sentences.size());
     std::size_t i = 0;
     while (i < sentences.size()) {
         std::uint64_t total = estimate_tokens(sentences[i]);
@@ -37,6 +38,7 @@ std::vector<SentenceRun> sliding_windows(std::span<const std::string_view> sente
 
 std::vector<SentenceRun> greedy_with_carry(std::span<const std::string_view> sentences, std::uint64_t budget) {
     std::vector<SentenceRun> runs;
+    runs.reserve(sentences.size());
     std::size_t first = 0;  // the current chunk is sentences[first, next)
     std::uint64_t total = 0;
     for (std::size_t next = 0; next < sentences.size(); ++next) {
