@@ -48,15 +48,12 @@ std::vector<ClaimSignals> bidirectional_divergence(std::span<const std::string_v
     signals.reserve(n);
     if (n == 0) return signals;
     // The intent is read once for all claims.
-    SignalWords intent_words;
-    intent_words.read(intent);
-    SignalWords claim_words;
+    ClaimComparison against_intent(intent);
     for (std::size_t i = 0; i < n; ++i) {
         double raw = numeric::min(forward_scores[i], reverse_scores[i]);
         double calibrated = b > 0.0 ? numeric::max((raw - b) / (1.0 - b), 0.0) : raw;
-        claim_words.read(claims[i]);
-        signals.emplace_back(traceability_of_words(claim_words.content_words(), intent_words.content_words()),
-                             entity_overlap_of_sets(claim_words.entities(), intent_words.entities()), calibrated);
+        auto [traceability, entity_match] = against_intent.compare(claims[i]);
+        signals.emplace_back(traceability, entity_match, calibrated);
     }
     return signals;
 }

@@ -20,36 +20,51 @@ bool has_negation(const WordSet& words) {
 
 }  // namespace
 
-void SignalWords::read(std::string_view text) {
-    content_words_.clear();
-    content_words_.reserve_for_text(text.size());
-    lowered_.reset(text);
-    text::EntityChain entities(text, joined_entity_, entities_);
-    const text::WordSet& no_content = text::signal_function_and_negation_words();
+template <class Visit>
+void ClaimComparison::read(std::string_view text, text::LoweredWords& lowered, text::EntityPhrases& entities,
+                           Visit&& visit) {
+    lowered.reset(text);
+    text::EntityChain chain(text, entities);
     text::for_each_word(text, [&](std::string_view word) {
-        entities.add(word);
-        std::string_view lowered = text::is_ascii_lowercase(word) ? word : lowered_.lower(word);
-        // One hash serves both lookups.
-        const auto key = text::WordViewSet::key_of(lowered);
-        if (!no_content.contains(lowered, key)) content_words_.insert(lowered, key);
+        chain.add(word);
+        std::string_view lower = text::is_ascii_lowercase(word) ? word : lowered.lower(word);
+        visit(lower, text::WordViewSet::key_of(lower));
     });
-    entities.finish();
+    chain.finish();
 }
 
-double traceability_of_words(const text::WordViewSet& claim_words, const text::WordViewSet& source_words) {
-    if (claim_words.empty()) return 1.0;
-    if (source_words.empty()) return 0.0;
-    return text::containment(claim_words, source_words);
+ClaimComparison::ClaimComparison(std::string_view source) {
+    const text::WordViewSet& no_content = text::signal_function_and_negation_words().views();
+    no_content_words_ = no_content.size();
+    known_.reserve(no_content_words_ + text::WordViewSet::words_expected(source.size()));
+    no_content.for_each_keyed([&](std::string_view word, const text::WordViewSet::Key& key) { known_.insert(word, key); });
+    read(source, source_lowered_, source_entities_,
+         [&](std::string_view word, const text::WordViewSet::Key& key) { known_.insert(word, key); });
+}
+
+ClaimComparison::Signals ClaimComparison::compare(std::string_view claim) {
+    claim_content_words_.clear();
+    claim_content_words_.reserve_for_text(claim.size());
+    std::size_t found_in_source = 0;
+    read(claim, claim_lowered_, claim_entities_, [&](std::string_view word, const text::WordViewSet::Key& key) {
+        const std::size_t known = known_.index_of(word, key);
+        if (known < no_content_words_) return;
+        if (claim_content_words_.insert(word, key) && known != text::WordViewSet::NOT_FOUND) ++found_in_source;
+    });
+    const std::size_t source_content_words = known_.size() - no_content_words_;
+    double traceability = claim_content_words_.empty() ? 1.0
+                          : source_content_words == 0  ? 0.0
+                                                       : static_cast<double>(found_in_source) /
+                                                             static_cast<double>(claim_content_words_.size());
+    const text::WordViewSet& claim_phrases = claim_entities_.phrases;
+    const text::WordViewSet& source_phrases = source_entities_.phrases;
+    double entity_overlap = claim_phrases.empty() && source_phrases.empty() ? 1.0
+                                                                            : text::jaccard(claim_phrases, source_phrases);
+    return {traceability, entity_overlap};
 }
 
 double traceability(std::string_view claim, std::string_view source) {
-    SignalWords claim_words;
-    claim_words.read(claim);
-    // A claim without content words is traceable whatever the source says.
-    if (claim_words.content_words().empty()) return 1.0;
-    SignalWords source_words;
-    source_words.read(source);
-    return traceability_of_words(claim_words.content_words(), source_words.content_words());
+    return ClaimComparison(source).compare(claim).traceability;
 }
 
 bool negation_flip(std::string_view claim, std::string_view source) {
@@ -63,17 +78,8 @@ bool negation_flip(std::string_view claim, std::string_view source) {
     return shared > 2;
 }
 
-double entity_overlap_of_sets(const WordSet& entities_a, const WordSet& entities_b) {
-    if (entities_a.empty() && entities_b.empty()) return 1.0;
-    return text::jaccard(entities_a, entities_b);
-}
-
 double entity_overlap(std::string_view text_a, std::string_view text_b) {
-    SignalWords a;
-    SignalWords b;
-    a.read(text_a);
-    b.read(text_b);
-    return entity_overlap_of_sets(a.entities(), b.entities());
+    return ClaimComparison(text_b).compare(text_a).entity_overlap;
 }
 
 double word_overlap(std::string_view text_a, std::string_view text_b) {

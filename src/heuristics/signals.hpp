@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "text/extract.hpp"
 #include "text/lowered_words.hpp"
 #include "text/word_set.hpp"
 #include "text/word_view_set.hpp"
@@ -15,27 +16,36 @@ namespace vexhold::heuristics {
 // words) found among the source's: 1.0 when the claim has none, 0.0 when only the source has none.
 double traceability(std::string_view claim, std::string_view source);
 
-// The words of one text at a time that traceability and entity_overlap compare, found in one pass. Each reading
-// reuses the storage of the one before, so comparing many claims with one source allocates next to nothing per
-// claim. The sets view the text read, which must outlive the reading.
-class SignalWords {
+// Claims compared with one source text, as traceability and entity_overlap compare them. The source's content
+// words share one table with the function and negation words, so each word of a claim is looked up once to tell
+// both whether it carries content and whether the source has it. Each claim reuses the storage of the one
+// before, so comparing many claims allocates next to nothing per claim. The source must outlive this object.
+class ClaimComparison {
 public:
-    void read(std::string_view text);
-    // The lowercased whitespace words that are neither function nor negation words.
-    const text::WordViewSet& content_words() const noexcept { return content_words_; }
-    // The entity phrases (text::EntityChain).
-    const text::WordSet& entities() const noexcept { return entities_; }
+    explicit ClaimComparison(std::string_view source);
+
+    struct Signals {
+        double traceability;
+        double entity_overlap;
+    };
+    Signals compare(std::string_view claim);
 
 private:
-    text::LoweredWords lowered_;
-    std::string joined_entity_;
-    text::WordViewSet content_words_;
-    text::WordSet entities_;
-};
+    // Calls `visit(word, key)` for each lowercased whitespace word of `text` with its key, and collects the
+    // text's entity phrases into `entities`. `lowered` holds the lowercase copies the words may view.
+    template <class Visit>
+    static void read(std::string_view text, text::LoweredWords& lowered, text::EntityPhrases& entities,
+                     Visit&& visit);
 
-// traceability and entity_overlap of texts already read.
-double traceability_of_words(const text::WordViewSet& claim_words, const text::WordViewSet& source_words);
-double entity_overlap_of_sets(const text::WordSet& entities_a, const text::WordSet& entities_b);
+    // The function and negation words, then the source's content words.
+    text::WordViewSet known_;
+    std::size_t no_content_words_;
+    text::LoweredWords source_lowered_;
+    text::EntityPhrases source_entities_;
+    text::LoweredWords claim_lowered_;
+    text::WordViewSet claim_content_words_;
+    text::EntityPhrases claim_entities_;
+};
 
 // Whether exactly one of the texts is negated while the two share at least three non-negation words.
 bool negation_flip(std::string_view claim, std::string_view source);

@@ -28,10 +28,9 @@ bool starts_entity(std::string_view word) {
 
 }  // namespace
 
-EntityChain::EntityChain(std::string_view text, std::string& joined, WordSet& entities)
-    : text_(text), joined_(joined), entities_(entities) {
-    joined_.clear();
-    entities_.clear();
+EntityChain::EntityChain(std::string_view text, EntityPhrases& entities) : text_(text), entities_(entities) {
+    entities_.phrases.clear();
+    entities_.copies.clear();
 }
 
 void EntityChain::add_candidate(std::string_view word) {
@@ -40,23 +39,25 @@ void EntityChain::add_candidate(std::string_view word) {
         return;
     }
     auto start = static_cast<std::size_t>(word.data() - text_.data());
+    std::string& joining = entities_.joining;
     if (start_ == std::string_view::npos) {
         start_ = start;
     } else if (joining_) {
-        joined_ += ' ';
-        joined_ += word;
+        joining += ' ';
+        joining += word;
     } else if (start != end_ + 1 || text_[end_] != ' ') {
         // Most phrases stand in the text as they are joined; the others are copied from here on.
-        joined_.assign(text_.substr(start_, end_ - start_));
-        joined_ += ' ';
-        joined_ += word;
+        joining.assign(text_.substr(start_, end_ - start_));
+        joining += ' ';
+        joining += word;
         joining_ = true;
     }
     end_ = start + word.size();
 }
 
 void EntityChain::end_phrase() {
-    entities_.insert(joining_ ? std::string_view(joined_) : text_.substr(start_, end_ - start_));
+    entities_.phrases.insert(joining_ ? entities_.copies.stored(entities_.joining)
+                                      : text_.substr(start_, end_ - start_));
     start_ = std::string_view::npos;
     joining_ = false;
 }

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "word_set.hpp"
+#include "word_view_set.hpp"
 
 namespace vexhold::text {
 
@@ -13,13 +14,21 @@ namespace vexhold::text {
 // are tested, so trailing punctuation stays: "we met Barack Obama in Paris, France" gives "Barack Obama" and
 // "Paris, France".
 //
+// The entity phrases of one text: views into the text where a phrase stands in it as joined (its words one
+// space apart, as most are), else into copies kept here.
+struct EntityPhrases {
+    WordViewSet phrases;
+    WordSet copies;
+    std::string joining;  // the phrase being joined
+};
+
 // EntityChain takes the words of a text in order and puts each finished phrase into a set; it lets a caller
 // that walks the words for another purpose find the entities in the same pass.
 class EntityChain {
 public:
-    // Empties `entities` and `joined` (scratch space for a phrase whose words stand apart by more than one
-    // space); both keep their storage. Every word added is a non-empty view into `text`.
-    EntityChain(std::string_view text, std::string& joined, WordSet& entities);
+    // Empties `entities`, which keeps its storage. Every word added is a non-empty view into `text`, which must
+    // outlive the phrases.
+    EntityChain(std::string_view text, EntityPhrases& entities);
     void add(std::string_view word) {
         // Most words start with an ASCII byte that is no capital, and so end any phrase at once.
         auto first = static_cast<unsigned char>(word[0]);
@@ -40,10 +49,9 @@ private:
     void end_phrase();
 
     std::string_view text_;
-    std::string& joined_;
-    WordSet& entities_;
+    EntityPhrases& entities_;
     // The phrase in progress is text_[start_, end_) while its words stand one space apart; after that it is
-    // copied into joined_ and continued there.
+    // copied into entities_.joining and continued there.
     std::size_t start_ = std::string_view::npos;
     std::size_t end_ = 0;
     bool joining_ = false;

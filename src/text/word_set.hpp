@@ -29,6 +29,8 @@ public:
     WordSet& operator=(WordSet&& other) noexcept;
 
     void insert(std::string_view word);
+    // Adds `word` unless the set holds it, and returns the set's own copy of it.
+    std::string_view stored(std::string_view word);
     bool contains(std::string_view word) const noexcept { return index_.contains(word); }
     bool contains(std::string_view word, const WordViewSet::Key& key) const noexcept {
         return index_.contains(word, key);

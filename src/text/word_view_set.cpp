@@ -45,13 +45,6 @@ void WordViewSet::add(std::size_t slot, std::string_view word, const Key& key) {
     slots_[slot] = {round_, tag_of(key), members_.size() - 1};
 }
 
-void WordViewSet::reserve_for_text(std::size_t bytes) {
-    // One distinct word per eight bytes is a generous guess for prose; it is capped, since long texts repeat
-    // their words and a large table would be zeroed for nothing.
-    constexpr std::size_t most_words_expected = 1024;
-    reserve(std::min(bytes / 8, most_words_expected));
-}
-
 void WordViewSet::grow() { rehash(slots_.empty() ? 16 : 2 * slots_.size()); }
 
 void WordViewSet::rehash(std::size_t slot_count) {

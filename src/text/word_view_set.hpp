@@ -2,6 +2,7 @@
 // The sets of words a heuristic builds for one call. Every word of a text is looked up, so the set is a flat
 // open-addressing table over views into texts that outlive it: no word is copied, and a lookup is one hash and
 // usually one probe that settles most words without reading the text again.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -21,26 +22,35 @@ public:
     };
     static Key key_of(std::string_view word) noexcept;
 
-    // Adds `word` unless the set holds it already. The text it views must outlive the set.
-    void insert(std::string_view word) { insert(word, key_of(word)); }
-    void insert(std::string_view word, const Key& key) {
-        insert(word, key, [](std::string_view new_word) { return new_word; });
+    static constexpr std::size_t NOT_FOUND = static_cast<std::size_t>(-1);
+
+    // Adds `word` unless the set holds it already; true when it was added. The text it views must outlive the set.
+    bool insert(std::string_view word) { return insert(word, key_of(word)); }
+    bool insert(std::string_view word, const Key& key) {
+        return insert(word, key, [](std::string_view new_word) { return new_word; });
     }
     // The same, keeping `keep(word)` instead of `word` when it is new: a copy of the word that outlives the set,
     // made only for a word the set lacks.
     template <class Keep>
-    void insert(std::string_view word, const Key& key, Keep&& keep);
+    bool insert(std::string_view word, const Key& key, Keep&& keep);
     bool contains(std::string_view word) const noexcept { return contains(word, key_of(word)); }
-    bool contains(std::string_view word, const Key& key) const noexcept {
-        return !members_.empty() && taken(slots_[find_slot(word, key)]);
+    bool contains(std::string_view word, const Key& key) const noexcept { return index_of(word, key) != NOT_FOUND; }
+    // The position of `word` in the order of first insertion, or NOT_FOUND.
+    std::size_t index_of(std::string_view word, const Key& key) const noexcept {
+        if (members_.empty()) return NOT_FOUND;
+        const Slot& s = slots_[find_slot(word, key)];
+        return taken(s) ? s.member : NOT_FOUND;
     }
     // Empties the set and keeps its table for the next words, unless the table has grown large. Emptying takes no
     // pass over the table: its slots are marked as taken in one round of filling only, and a new round begins.
     void clear() noexcept;
     // Makes room for `count` members at once, sparing the set its first regrowths.
     void reserve(std::size_t count);
-    // Makes room for the distinct words of a text of `bytes` bytes, as prose has them.
-    void reserve_for_text(std::size_t bytes);
+    // Makes room for the distinct words of a text of `bytes` bytes besides the members held.
+    void reserve_for_text(std::size_t bytes) { reserve(size() + words_expected(bytes)); }
+    // How many distinct words a text of `bytes` bytes has room for: one per eight bytes is a generous guess for
+    // prose, capped, since long texts repeat their words and a large table would be zeroed for nothing.
+    static std::size_t words_expected(std::size_t bytes) noexcept { return std::min<std::size_t>(bytes / 8, 1024); }
 
     std::size_t size() const noexcept { return members_.size(); }
     bool empty() const noexcept { return members_.empty(); }
@@ -123,11 +133,13 @@ inline std::size_t WordViewSet::find_slot(std::string_view word, const Key& key)
 }
 
 template <class Keep>
-void WordViewSet::insert(std::string_view word, const Key& key, Keep&& keep) {
+bool WordViewSet::insert(std::string_view word, const Key& key, Keep&& keep) {
     // At most half the slots are taken, so every probe sequence reaches an empty slot soon.
     if (2 * (members_.size() + 1) > slots_.size()) grow();
     std::size_t slot = find_slot(word, key);
-    if (!taken(slots_[slot])) add(slot, keep(word), key);
+    if (taken(slots_[slot])) return false;
+    add(slot, keep(word), key);
+    return true;
 }
 
 }  // namespace vexhold::text
