@@ -33,11 +33,9 @@ void ClaimComparison::read(std::string_view text, text::LoweredWords& lowered, t
     chain.finish();
 }
 
-ClaimComparison::ClaimComparison(std::string_view source) {
-    const text::WordViewSet& no_content = text::signal_function_and_negation_words().views();
-    no_content_words_ = no_content.size();
-    known_.reserve(no_content_words_ + text::WordViewSet::words_expected(source.size()));
-    no_content.for_each_keyed([&](std::string_view word, const text::WordViewSet::Key& key) { known_.insert(word, key); });
+ClaimComparison::ClaimComparison(std::string_view source)
+    : known_(text::signal_function_and_negation_words().views()), no_content_words_(known_.size()) {
+    known_.reserve_for_text(source.size());
     read(source, source_lowered_, source_entities_,
          [&](std::string_view word, const text::WordViewSet::Key& key) { known_.insert(word, key); });
 }

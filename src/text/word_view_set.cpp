@@ -45,7 +45,8 @@ void WordViewSet::add(std::size_t slot, std::string_view word, const Key& key) {
     slots_[slot] = {round_, tag_of(key), members_.size() - 1};
 }
 
-void WordViewSet::grow() { rehash(slots_.empty() ? 16 : 2 * slots_.size()); }
+// The member lists grow with the table, so a set filled from empty regrows a few times, not at every power of two.
+void WordViewSet::grow() { reserve(slots_.empty() ? 8 : slots_.size()); }
 
 void WordViewSet::rehash(std::size_t slot_count) {
     std::vector<Slot> old(slot_count);
