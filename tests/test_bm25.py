@@ -1,5 +1,6 @@
 """The BM25 index: its tokenizer, its scores against a plain-Python reference, ranking and unusual parameters."""
 import math
+import random
 import re
 from collections import Counter
 
@@ -59,6 +60,27 @@ def texts(max_words):
     return words.map(lambda pairs: "".join(word + separator for word, separator in pairs))
 
 
+def skewed_corpus(seed, size):
+    """Texts shaped like natural language: a few words in nearly every document, some in a tenth of them, most in
+    a handful, and some texts repeated. Over such an index the rare words of a query decide its best hits.
+    Returns the documents and the words by kind."""
+    rng = random.Random(seed)
+    common = ["the", "of", "and", "to"]
+    middling = [f"m{i}" for i in range(12)]
+    rare = [f"r{i}" for i in range(size // 8)]
+    docs = []
+    for i in range(size):
+        if docs and rng.random() < 0.1:
+            docs.append((f"d{i}", rng.choice(docs)[1]))
+            continue
+        words = [rng.choice(common) for _ in range(rng.randint(2, 40))]
+        words += rng.sample(middling, rng.randint(0, 2))
+        words += [rng.choice(rare) for _ in range(rng.randint(0, 2))]
+        rng.shuffle(words)
+        docs.append((f"d{i}", " ".join(words)))
+    return docs, {"common": common, "middling": middling, "rare": rare}
+
+
 class TestAgainstReference:
     @settings(max_examples=200, deadline=None)
     @given(
@@ -69,6 +91,26 @@ class TestAgainstReference:
         b=st.floats(0.0, 1.0),
     )
     def test_random_corpora_give_the_reference_scores_to_the_last_bit(self, docs, query, n_results, k1, b):
+        assert index(docs, k1, b).query(query, n_results) == reference_query(docs, query, n_results, k1, b)
+
+    @settings(max_examples=60, deadline=None)
+    @given(
+        seed=st.integers(0, 2**32 - 1),
+        picks=st.lists(
+            st.tuples(st.sampled_from(["common", "middling", "rare", "lead"]), st.integers(0, 10**6)),
+            min_size=1,
+            max_size=6,
+        ),
+        n_results=st.integers(1, 6),
+        k1=st.floats(0.0, 3.0),
+        b=st.floats(0.0, 1.0),
+    )
+    def test_skewed_corpora_give_the_reference_scores_to_the_last_bit(self, seed, picks, n_results, k1, b):
+        docs, kinds = skewed_corpus(seed, 1500)
+        # Always a rare word, so that the query's rarest term leads, and maybe again: a repeated word counts twice.
+        kinds["lead"] = [kinds["rare"][seed % len(kinds["rare"])]]
+        tokens = kinds["lead"] + [kinds[kind][i % len(kinds[kind])] for kind, i in picks]
+        query = " ".join(random.Random(seed).sample(tokens, len(tokens)))
         assert index(docs, k1, b).query(query, n_results) == reference_query(docs, query, n_results, k1, b)
 
     def test_a_large_vocabulary(self):
@@ -132,6 +174,17 @@ class TestRanking:
         hits = index([(doc_id, "same text") for doc_id in ids]).query("text", copies)
         assert [doc_id for doc_id, _ in hits] == ids
         assert len({score for _, score in hits}) == 1
+
+    @pytest.mark.parametrize("query", ["the rare of", "rare the rare of"])
+    @pytest.mark.parametrize("n_results", [1, 5, 39, 40, 41])
+    def test_equal_scores_at_the_cut_keep_the_order_of_addition_in_a_large_index(self, query, n_results):
+        # Forty copies of the one text holding the rare word tie; the cut falls among them or just past them.
+        docs = [(f"copy{i}", "rare the of") for i in range(40)]
+        docs += [(f"other{i}", "the of " + "and " * (i % 7)) for i in range(2000)]
+        docs.insert(500, ("late", "rare the of and and"))
+        hits = index(docs).query(query, n_results)
+        assert hits == reference_query(docs, query, n_results)
+        assert [doc_id for doc_id, _ in hits[:min(n_results, 40)]] == [f"copy{i}" for i in range(min(n_results, 40))]
 
     def test_a_term_in_every_document_still_scores(self):
         hits = index([("a", "x"), ("b", "x y")]).query("x", 5)
