@@ -208,7 +208,8 @@ public:
         constexpr std::size_t GROUP = 8;
         std::size_t doc = 0;
         for (; doc + GROUP <= documents; doc += GROUP) {
-            using Pair = double __attribute__((vector_size(16), aligned(8)));
+            // Two scores at a time, read in place: the array is only 8-byte aligned, and the pairs alias it.
+            using Pair = double __attribute__((vector_size(16), aligned(8), may_alias));
             const Pair bar = {top.bar(), top.bar()};
             const Pair* group = reinterpret_cast<const Pair*>(scores + doc);
             const auto reaches = (group[0] >= bar) | (group[1] >= bar) | (group[2] >= bar) | (group[3] >= bar);
@@ -278,10 +279,12 @@ bool bounds_hold(double k1, double b) noexcept {
 // below BOUND_SLACK.
 constexpr std::size_t MAX_PRUNED_TOKENS = 64;
 // A pruned search is given up when its first lists hold more than 1 / FIRST_SHARE of the query's postings, or
-// the lists it needs more than 1 / NEEDED_SHARE; and when the documents left to score in full would take more
-// than reading every posting, a search in a term's postings costing about SEARCH_COST postings read.
+// the lists it needs more than 1 / NEEDED_SHARE; when it would read more than MAX_READ_TERMS lists (it merges
+// them one by one); and when the documents to score in full would take more than reading every posting, a
+// search in a term's postings costing about SEARCH_COST postings read.
 constexpr std::size_t FIRST_SHARE = 32;
 constexpr std::size_t NEEDED_SHARE = 8;
+constexpr std::size_t MAX_READ_TERMS = 8;
 constexpr std::size_t SEARCH_COST = 16;
 // Relative room a sum of bounds is given before it is compared with a score, for the rounding of both.
 constexpr double BOUND_SLACK = 1e-9;
@@ -368,7 +371,9 @@ public:
         while (read < terms_.size() && read_postings < n_results) {
             read_postings += terms_[by_bound_[read++]].postings->size();
         }
-        if (read_postings < n_results || read == terms_.size() || read_postings > posting_count / FIRST_SHARE) {
+        // Past the first test, `n_results` is at most the postings read, so the product cannot overflow.
+        if (read_postings < n_results || read == terms_.size() || read > MAX_READ_TERMS ||
+            read_postings > posting_count / FIRST_SHARE || n_results * terms_.size() * SEARCH_COST > posting_count) {
             return std::nullopt;
         }
         std::vector<Hit> sums;
@@ -382,7 +387,9 @@ public:
         if (needed > read) {
             std::size_t needed_postings = read_postings;
             for (std::size_t i = read; i < needed; ++i) needed_postings += terms_[by_bound_[i]].postings->size();
-            if (needed == terms_.size() || needed_postings > posting_count / NEEDED_SHARE) return std::nullopt;
+            if (needed == terms_.size() || needed > MAX_READ_TERMS || needed_postings > posting_count / NEEDED_SHARE) {
+                return std::nullopt;
+            }
             add_partial_sums(sums, read, needed);
             read = needed;
             read_postings = needed_postings;
