@@ -1,6 +1,7 @@
 #include "chunks.hpp"
 
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 namespace vexhold::heuristics {
@@ -62,14 +63,17 @@ Chunks join_runs(std::span<const std::string_view> sentences, const std::vector<
         for (std::string_view s : sentences.subspan(first, count)) size += s.size();
     }
     Chunks chunks;
-    chunks.text.reserve(size);
+    chunks.text = std::make_unique_for_overwrite<char[]>(size);
     chunks.ends.reserve(runs.size());
+    char* out = chunks.text.get();
     for (auto [first, count] : runs) {
         for (std::size_t i = first; i < first + count; ++i) {
-            if (i > first) chunks.text += ' ';
-            chunks.text += sentences[i];
+            if (i > first) *out++ = ' ';
+            // An empty view may hold no pointer at all, which memcpy must not be given.
+            if (!sentences[i].empty()) std::memcpy(out, sentences[i].data(), sentences[i].size());
+            out += sentences[i].size();
         }
-        chunks.ends.push_back(chunks.text.size());
+        chunks.ends.push_back(static_cast<std::size_t>(out - chunks.text.get()));
     }
     return chunks;
 }

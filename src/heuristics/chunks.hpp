@@ -1,8 +1,8 @@
 #pragma once
 // Packing sentences into chunks that fit a budget of estimated tokens, with overlap between neighbours.
 #include <cstdint>
+#include <memory>
 #include <span>
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -14,13 +14,13 @@ std::uint64_t estimate_tokens(std::string_view sentence) noexcept;
 // Chunks stored back to back in one text, so that building many costs one allocation: chunk i is
 // text[ends[i - 1], ends[i]), the first starting at 0.
 struct Chunks {
-    std::string text;
+    std::unique_ptr<char[]> text;  // sized exactly and written in place, never zeroed first
     std::vector<std::size_t> ends;
 
     std::size_t size() const noexcept { return ends.size(); }
     std::string_view operator[](std::size_t i) const noexcept {
         const std::size_t start = i == 0 ? 0 : ends[i - 1];
-        return std::string_view(text).substr(start, ends[i] - start);
+        return {text.get() + start, ends[i] - start};
     }
 };
 
