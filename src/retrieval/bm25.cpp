@@ -1,7 +1,6 @@
 #include "bm25.hpp"
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 #include <mutex>
 #include <stdexcept>

@@ -248,6 +248,7 @@ std::vector<Hit> score_every_posting(const QueryScoring& query, const LengthNorm
         }
         board.offer_all(top);
     };
+    // Past an eighth of the index, clearing and scanning a score per document costs less than stamping each.
     if (posting_count >= documents / 8) {
         thread_local DenseScores board;
         score(board);
