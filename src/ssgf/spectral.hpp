@@ -3,10 +3,26 @@
 // first-sweeps threshold. Eigenvalues come out ascending and eigenvector signs stay stable from one
 // decomposition to the next, so the Fiedler vector of consecutive geometries can be compared entry by entry.
 #include <cstddef>
+#include <new>
 #include <span>
 #include <vector>
 
 namespace vexhold::ssgf {
+
+// Storage that starts on a cache line, so that the Jacobi kernel's vectors of eight doubles never straddle two.
+template <class T>
+struct LineAllocator {
+    using value_type = T;
+    static constexpr std::align_val_t ALIGNMENT{64};
+
+    LineAllocator() = default;
+    template <class U>
+    LineAllocator(const LineAllocator<U>&) noexcept {}
+
+    T* allocate(std::size_t count) { return static_cast<T*>(::operator new(count * sizeof(T), ALIGNMENT)); }
+    void deallocate(T* p, std::size_t count) noexcept { ::operator delete(p, count * sizeof(T), ALIGNMENT); }
+    friend bool operator==(const LineAllocator&, const LineAllocator&) noexcept { return true; }
+};
 
 class SpectralBridge {
 public:
@@ -28,24 +44,27 @@ public:
     };
 
 private:
+    using LineVector = std::vector<double, LineAllocator<double>>;
+
     void load_laplacian(std::span<const double> w);
     void diagonalise();
-    void rotate_with(std::size_t p, double threshold);
-    void apply(std::size_t p, const Rotation& rotation);
     void sort_eigenpairs(std::span<double> eigenvalues);
     void fix_signs();
 
     std::size_t n_;
     bool no_alignment_;
     bool has_previous_ = false;
-    // Row stride of the Jacobi store: one more than n, so that a column does not fall into a few cache sets.
+    // n rounded up to whole cache lines: the kernel works on whole lines, and the padding stays zero.
+    std::size_t padded_;
+    // Row stride of the Jacobi store: whole lines, an odd number of them, so that a column of A spreads over
+    // all cache sets.
     std::size_t stride_;
     std::vector<double> dinv_;
-    // The Jacobi matrix A stored transposed, rows `stride_` apart: row x holds column x of A.
-    std::vector<double> work_;
-    // The accumulated rotations V stored transposed: row t is column t of V, so a rotation updates two
-    // contiguous rows and a sorted eigenvector is one row.
-    std::vector<double> basis_;
+    // The Jacobi matrix A stored transposed, `padded_` rows `stride_` apart: row x holds column x of A.
+    LineVector work_;
+    // The accumulated rotations V stored transposed, rows `padded_` apart: row t is column t of V, so a
+    // rotation updates two contiguous rows and a sorted eigenvector is one row.
+    LineVector basis_;
     std::vector<double> sorted_basis_;
     std::vector<double> previous_basis_;
     std::vector<double> diagonal_;
