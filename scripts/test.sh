@@ -3,7 +3,7 @@
 # into .venv, then runs the C++ tests of internals the module does not expose and the Python test suite.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-system-deps.sh
+scripts/install-system-deps.sh --test
 python3 -m venv .venv
 .venv/bin/python -m pip install -q --upgrade pip
 .venv/bin/python -m pip install -q ".[test]"
