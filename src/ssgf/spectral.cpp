@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <type_traits>
 
 #include "physics/bounded.hpp"
 #include "types/error.hpp"
@@ -16,7 +15,7 @@ constexpr int MAX_SWEEPS = 50;
 constexpr int THRESHOLD_SWEEPS = 4;
 constexpr double CONVERGED = 1e-14;
 constexpr double ISOLATED_DEGREE = 1e-12;
-// Doubles in a cache line: the unit of the store's layout, of the pivot windows and of the copied tiles.
+// Doubles in a cache line: the unit of the store's layout.
 constexpr std::size_t LINE = 8;
 
 std::size_t whole_lines(std::size_t n) noexcept { return (n + LINE - 1) / LINE * LINE; }
