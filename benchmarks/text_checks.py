@@ -21,18 +21,12 @@ import simpleeval  # noqa: E402
 
 import text_checks_reference as ref  # noqa: E402
 import vexhold_kernel as vk  # noqa: E402
+from prose import COMMON_WORDS  # noqa: E402
 from timing import median_seconds, total_seconds  # noqa: E402
 
 RUNS = 7
 SIZES = (1_000, 10_000, 100_000)
 
-WORDS = """the of and to in is was that for it as with be on by this are from at or an which have not has were they
-their but been one more also all new can other would there about than some into only its time may over after most
-these first when any could such many made then them two years used like well between where system model answer
-result data value number report because while should each both same during under three however those without
-through before against within since another several large small high low long early later second third state city
-country river company government market water energy power light sound music people family history science
-research study method process service product design network software""".split()
 CLAIMS = [
     "Revenue grew by 50% from 100 to 150 last year.", "Sales increased by 20% from 1,000 to 1,500 units.",
     "The firm was founded in 1998 by Dr. Smith and Mr. Jones.", "She was born in 1950 and died in 2010.",
@@ -50,7 +44,7 @@ def answer_text(size, seed):
         if r.random() < 0.33:
             sentence = r.choice(CLAIMS)
         else:
-            sentence = " ".join(r.choice(WORDS) for _ in range(r.randint(6, 20)))
+            sentence = " ".join(r.choice(COMMON_WORDS) for _ in range(r.randint(6, 20)))
             sentence = sentence[0].upper() + sentence[1:] + r.choice("....?!")
         sentences.append(sentence)
         total += len(sentence) + 1

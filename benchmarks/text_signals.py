@@ -18,19 +18,14 @@ sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "tests")
 
 import text_reference as ref  # noqa: E402
 import vexhold_kernel as vk  # noqa: E402
+from prose import COMMON_WORDS  # noqa: E402
 from timing import median_seconds  # noqa: E402
 
 RUNS = 9
 SIZES = (1_000, 10_000, 100_000)
 
-COMMON = """the of and to in is was that for it as with be on by this are from at or an which have not has were they
-their but been one more also all new can other would there about than some into only its time may over after most
-these first when any could such many made then them two years used like well between where system model answer
-result data value number report because while should each both same during under three however those without
-through before against within since another several large small high low long early later second third state city
-country river company government market water energy power light sound music people family history science
-research study method process service product design network software hardware question context claim source
-evidence support reason example analysis summary response prompt instruction""".split()
+COMMON = COMMON_WORDS + """hardware question context claim source evidence support reason example analysis summary response
+prompt instruction""".split()
 NAMES = ["Paris", "France", "London", "Berlin", "Tokyo", "Alice", "Bob", "Marie Curie", "New York", "United States",
          "World Bank", "Einstein", "Python", "Linux", "Amazon River", "Mount Everest"]
 FOREIGN = ["café", "naïve", "résumé", "Zürich", "Straße", "élève", "déjà", "Москва", "данные", "東京", "データ",
