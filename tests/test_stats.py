@@ -10,19 +10,11 @@ from hypothesis import given, settings
 from hypothesis import strategies as st
 
 import vexhold_kernel as vk
-
-NAN = math.nan
-INF = math.inf
-U64_MAX = 2**64 - 1
+from floats import INF, NAN, U64_MAX, same_bits
 
 
 def rng(seed):
     return np.random.default_rng(seed)
-
-
-def same_bits(a, b):
-    """Equal values with equal signs (so -0.0 differs from 0.0), NaN equal to NaN."""
-    return (math.isnan(a) and math.isnan(b)) or (a == b and math.copysign(1.0, a) == math.copysign(1.0, b))
 
 
 # Every ValueError of the statistics, with the check that must win when several fail.

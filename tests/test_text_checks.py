@@ -9,15 +9,7 @@ from hypothesis import strategies as st
 
 import text_checks_reference as reference
 import vexhold_kernel as vk
-
-NAN = math.nan
-INF = math.inf
-U64_MAX = 2**64 - 1
-
-
-def same_bits(a, b):
-    """Equal values with equal signs (so -0.0 differs from 0.0), NaN equal to NaN."""
-    return (math.isnan(a) and math.isnan(b)) or (a == b and math.copysign(1.0, a) == math.copysign(1.0, b))
+from floats import INF, NAN, U64_MAX, same_bits
 
 
 # ---- arithmetic ---------------------------------------------------------------------------------------------
