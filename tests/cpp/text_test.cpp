@@ -15,6 +15,7 @@
 
 #include "check.hpp"
 #include "regex/regex.hpp"
+#include "regex/utf8.hpp"
 #include "text/text_word_sets.hpp"
 #include "text/unicode.hpp"
 #include "text/word_scan.hpp"
@@ -24,26 +25,7 @@ namespace {
 using vexhold::testing::check;
 using namespace vexhold;
 using Spans = std::vector<std::pair<std::size_t, std::size_t>>;
-
-std::string utf8(char32_t c) {
-    std::string out;
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-    return out;
-}
+using regex::detail::encode_utf8;
 
 // The regex engine knows Unicode 14; characters assigned later would differ for that reason alone.
 bool known_to_both(char32_t c) {
@@ -68,7 +50,7 @@ public:
 
     std::string text(std::size_t characters) {
         std::string out;
-        for (std::size_t i = 0; i < characters; ++i) out += utf8(next_character());
+        for (std::size_t i = 0; i < characters; ++i) out += encode_utf8(next_character());
         return out;
     }
 
@@ -85,7 +67,7 @@ public:
                 else if (capitalised && random_() % 16 != 0) out += static_cast<char>('a' + random_() % 26);
                 else out += letters[random_() % letters.size()];
             }
-            out += utf8(pool_[random_() % pool_.size()]);
+            out += encode_utf8(pool_[random_() % pool_.size()]);
         }
         return out;
     }
@@ -193,7 +175,7 @@ void scanners_find_what_the_patterns_find() {
 void lowercasing_matches_icu() {
     for (char32_t c = 0; c < 0x110000; ++c) {
         if (c >= 0xD800 && c < 0xE000) continue;
-        const std::string one = utf8(c);
+        const std::string one = encode_utf8(c);
         const std::string lowered = text::to_lowercase(one);
         if (lowered != icu_lowercase(one)) report(false, "each character lowercases as ICU maps it", one);
         // Lowercasing never makes a word character of a non-word character or the reverse.
@@ -218,7 +200,7 @@ void lowercasing_matches_icu() {
     for (int round = 0; round < 20000; ++round) {
         std::string text;
         for (std::size_t i = 0, n = 1 + random() % 12; i < n; ++i) {
-            text += utf8(around_sigma[random() % std::size(around_sigma)]);
+            text += encode_utf8(around_sigma[random() % std::size(around_sigma)]);
         }
         report(text::to_lowercase(text) == icu_lowercase(text), "the capital sigma lowercases as ICU maps it", text);
     }
