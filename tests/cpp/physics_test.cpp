@@ -3,7 +3,6 @@
 // engine drives. Exits non-zero when any check fails.
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <optional>
 #include <vector>
 

@@ -1,6 +1,5 @@
 // Parts of the scoring kernel the module never shows: the per-token events of a run, the knowledge store with
 // other facts than the default ones, and the session record's bounds. Exits non-zero when any check fails.
-#include <cstdio>
 #include <string>
 #include <vector>
 

@@ -3,7 +3,6 @@
 // no reordering), and the decoder's saturated branches. Exits non-zero when any check fails.
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <numeric>
