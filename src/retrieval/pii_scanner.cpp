@@ -1,7 +1,5 @@
 #include "pii_scanner.hpp"
 
-#include <numeric>
-
 #include "types/error.hpp"
 
 namespace vexhold::retrieval {
@@ -30,15 +28,7 @@ std::vector<PiiMatch> PiiScanner::scan(std::string_view text) const {
     std::vector<PiiMatch> found;
     if (text.empty()) return found;
     const regex::Utf8Text checked(text);
-    std::vector<std::size_t> matching;
-    try {
-        matching = set_.matching(checked);
-    } catch (const regex::BudgetExceeded&) {
-        // Each pattern then runs on its own, so that the one too costly for this text is the one named.
-        matching.resize(set_.size());
-        std::iota(matching.begin(), matching.end(), std::size_t{0});
-    }
-    for (std::size_t i : matching) {
+    for (std::size_t i = 0; i < set_.size(); ++i) {
         try {
             set_.member(i).for_each_match(checked, [&](regex::Match m) { found.push_back({categories_[i], m.start, m.end}); });
         } catch (const regex::BudgetExceeded&) {

@@ -33,7 +33,8 @@ public:
 
 private:
     std::vector<std::string> categories_;
-    // Member i is pattern i; it tells which patterns match at all, and each member then runs for its spans.
+    // Member i is pattern i. Built as one set so that the size limit applies to all patterns together and the first
+    // bad pattern in order is the one reported; each scan then runs every member for its spans.
     regex::RegexSet set_;
 };
 
