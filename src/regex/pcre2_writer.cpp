@@ -285,14 +285,12 @@ std::string progress_check(std::uint32_t group) { return "(?C'" + std::to_string
 
 class Writer {
 public:
-    Writer(std::uint32_t capture_count, std::uint32_t first_group)
-        : copies_(capture_count + 1), last_group_(first_group - 1) {}
+    explicit Writer(std::uint32_t capture_count) : copies_(capture_count + 1) {}
 
     Pcre2Pattern finish(std::string text) {
         Pcre2Pattern pattern;
         pattern.text = std::move(text);
         pattern.checks_progress = checks_progress_;
-        pattern.last_group = last_group_;
         copies_.front().push_back(0);
         pattern.groups = std::move(copies_);
         return pattern;
@@ -442,7 +440,7 @@ private:
     }
 
     std::vector<std::vector<std::uint32_t>> copies_;
-    std::uint32_t last_group_;
+    std::uint32_t last_group_ = 0;
     bool checks_progress_ = false;
 };
 
@@ -556,7 +554,7 @@ void find_anchor(const ParsedPattern& parsed, Pcre2Pattern& pattern) {
                 Node rest;
                 rest.kind = Node::Kind::concat;
                 rest.children.assign(root.children.begin() + static_cast<std::ptrdiff_t>(k), root.children.end());
-                Writer writer(parsed.capture_count, 1);
+                Writer writer(parsed.capture_count);
                 std::string text = writer.write(rest, false).text;
                 Pcre2Pattern from_anchor = writer.finish(std::move(text));
                 pattern.from_anchor = std::move(from_anchor.text);
@@ -570,8 +568,8 @@ void find_anchor(const ParsedPattern& parsed, Pcre2Pattern& pattern) {
 
 }  // namespace
 
-Pcre2Pattern write_pcre2(const ParsedPattern& parsed, std::uint32_t first_group) {
-    Writer writer(parsed.capture_count, first_group);
+Pcre2Pattern write_pcre2(const ParsedPattern& parsed) {
+    Writer writer(parsed.capture_count);
     std::string text = writer.write(parsed.root, false).text;
     Pcre2Pattern pattern = writer.finish(std::move(text));
     find_anchor(parsed, pattern);

@@ -88,7 +88,6 @@ struct Pcre2Pattern {
     std::vector<std::vector<std::uint32_t>> groups;
     // Callouts in the text reject loop iterations that match nothing.
     bool checks_progress = false;
-    std::uint32_t last_group = 0;  // the highest PCRE2 group number the text uses
     // Every match holds this ASCII character, and all it matches before the character's first occurrence lies in
     // `before`, which does not hold the character: a search can jump from one occurrence to the next.
     std::optional<char> anchor;
