@@ -19,15 +19,7 @@ std::string_view LoweredWords::lower(std::string_view word) {
     }
     if (most_lowercase_bytes(word.size()) > capacity_ - size_) throw InternalFault("lowered words outgrew their buffer");
     char* out = buffer_.get() + size_;
-    // ASCII maps A-Z alone and needs no context; a word is copied so until a byte shows it is not ASCII.
-    std::size_t i = 0;
-    for (; i < word.size(); ++i) {
-        auto c = static_cast<unsigned char>(word[i]);
-        if (c >= 0x80) break;
-        out[i] = static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
-    }
-    std::size_t length = i < word.size() ? static_cast<std::size_t>(write_lowercase(out, text_, start, word.size()) - out)
-                                         : word.size();
+    auto length = static_cast<std::size_t>(write_lowercase(out, text_, start, word.size()) - out);
     size_ += length;
     return {out, length};
 }
