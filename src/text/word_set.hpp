@@ -2,21 +2,13 @@
 // Sets of words and the set measures the heuristics compare texts with.
 #include <algorithm>
 #include <cstddef>
-#include <functional>
 #include <memory>
-#include <string>
 #include <string_view>
 #include <vector>
 
 #include "word_view_set.hpp"
 
 namespace vexhold::text {
-
-// Hashes words by their bytes, so a table of owned words can be probed with a view.
-struct WordHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view word) const noexcept { return std::hash<std::string_view>{}(word); }
-};
 
 // Distinct words compared by their exact UTF-8 bytes. Each word is copied once, when it is first inserted, into
 // storage of the set's own that never moves, so the set is independent of the texts it was built from.
