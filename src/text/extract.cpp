@@ -56,8 +56,14 @@ void EntityChain::add_candidate(std::string_view word) {
 }
 
 void EntityChain::end_phrase() {
-    entities_.phrases.insert(joining_ ? entities_.copies.stored(entities_.joining)
-                                      : text_.substr(start_, end_ - start_));
+    if (joining_) {
+        // A joined phrase is copied only when the set lacks it.
+        std::string_view joined = entities_.joining;
+        entities_.phrases.insert(joined, WordViewSet::key_of(joined),
+                                 [&](std::string_view phrase) { return entities_.copies.stored(phrase); });
+    } else {
+        entities_.phrases.insert(text_.substr(start_, end_ - start_));
+    }
     start_ = std::string_view::npos;
     joining_ = false;
 }
