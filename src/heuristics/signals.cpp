@@ -1,6 +1,5 @@
 #include "signals.hpp"
 
-#include <algorithm>
 #include <cstddef>
 
 #include "text/extract.hpp"
@@ -9,16 +8,7 @@
 #include "text/word_set.hpp"
 
 namespace vexhold::heuristics {
-namespace {
-
 using text::WordSet;
-
-bool has_negation(const WordSet& words) {
-    return std::any_of(words.begin(), words.end(),
-                       [](std::string_view word) { return text::is_signal_negation_word(word); });
-}
-
-}  // namespace
 
 template <class Visit>
 void ClaimComparison::read(std::string_view text, text::LoweredWords& lowered, text::EntityPhrases& entities,
@@ -68,7 +58,7 @@ double traceability(std::string_view claim, std::string_view source) {
 bool negation_flip(std::string_view claim, std::string_view source) {
     const WordSet a = text::lower_word_set(claim);
     const WordSet b = text::lower_word_set(source);
-    if (has_negation(a) == has_negation(b)) return false;
+    if (text::has_signal_negation(a.views()) == text::has_signal_negation(b.views())) return false;
     std::size_t shared = 0;
     for (std::string_view word : a) {
         if (!text::is_signal_negation_word(word) && b.contains(word)) ++shared;

@@ -48,6 +48,11 @@ WordSet make_set(std::span<const std::string_view> words) {
     return set;
 }
 
+const WordSet& signal_negation_words() {
+    static const WordSet words = make_set(SIGNAL_NEGATION_WORDS);
+    return words;
+}
+
 }  // namespace
 
 const WordSet& lite_stop_words() {
@@ -62,10 +67,11 @@ const WordSet& lite_negation_words() {
 
 bool has_lite_negation(const WordViewSet& words) { return count_common(words, lite_negation_words().views()) != 0; }
 
-bool is_signal_negation_word(std::string_view word) {
-    static const WordSet words = make_set(SIGNAL_NEGATION_WORDS);
-    return words.contains(word);
+bool has_signal_negation(const WordViewSet& words) {
+    return count_common(words, signal_negation_words().views()) != 0;
 }
+
+bool is_signal_negation_word(std::string_view word) { return signal_negation_words().contains(word); }
 
 const WordSet& signal_function_and_negation_words() {
     static const WordSet words = [] {

@@ -19,7 +19,10 @@ const WordSet& lite_negation_words();
 // Whether some member of `words` is one of the lite negation words.
 bool has_lite_negation(const WordViewSet& words);
 
-// Negation words of the claim signals.
+// Whether some member of `words` is one of the negation words of the claim signals.
+bool has_signal_negation(const WordViewSet& words);
+
+// Whether `word` is one of the negation words of the claim signals.
 bool is_signal_negation_word(std::string_view word);
 
 // The words that carry no content for the claim signals: the function words and the negation words.
