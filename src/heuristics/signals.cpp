@@ -10,6 +10,17 @@
 namespace vexhold::heuristics {
 using text::WordSet;
 
+namespace {
+
+// Collects the entity phrases of `text` into `entities`.
+void collect_entity_phrases(std::string_view text, text::EntityPhrases& entities) {
+    text::EntityChain chain(text, entities);
+    text::for_each_word(text, [&](std::string_view word) { chain.add(word); });
+    chain.finish();
+}
+
+}  // namespace
+
 template <class Visit>
 void ClaimComparison::read(std::string_view text, text::LoweredWords& lowered, text::EntityPhrases& entities,
                            Visit&& visit) {
@@ -67,7 +78,11 @@ bool negation_flip(std::string_view claim, std::string_view source) {
 }
 
 double entity_overlap(std::string_view text_a, std::string_view text_b) {
-    return ClaimComparison(text_b).compare(text_a).entity_overlap;
+    text::EntityPhrases a;
+    text::EntityPhrases b;
+    collect_entity_phrases(text_a, a);
+    collect_entity_phrases(text_b, b);
+    return a.phrases.empty() && b.phrases.empty() ? 1.0 : text::jaccard(a.phrases, b.phrases);
 }
 
 double word_overlap(std::string_view text_a, std::string_view text_b) {
