@@ -10,15 +10,18 @@ are peer time / module time: above 1 the module is faster.
 """
 
 import math
-import re
+import pathlib
 import sys
 
 import bm25s
 import numpy as np
 import rank_bm25
 
-import vexhold_kernel as vk
-from timing import total_seconds
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "tests"))
+
+import vexhold_kernel as vk  # noqa: E402
+from bm25_reference import plus_one_idf, reference_terms  # noqa: E402
+from timing import total_seconds  # noqa: E402
 
 K1, B = 1.2, 0.75
 SIZES = [1_000, 10_000, 100_000]
@@ -63,20 +66,9 @@ def make_queries(rng, vocabulary, p):
             for _ in range(QUERIES)]
 
 
-TERM = re.compile(r"[^\W_]+")
-
-
-def python_terms(text):
-    return [term.lower() for term in TERM.findall(text)]
-
-
-def plus_one_idf(n, df):
-    return math.log(((n - df) + 0.5) / (df + 0.5) + 1.0)
-
-
-def check_agreement(ours, okapi, fast, texts, tokenized, queries):
+def check_agreement(ours, okapi, fast, queries):
     """The top hits of RustBM25 against both peers, on queries whose terms occur in under half the documents."""
-    n = len(texts)
+    n = len(okapi.doc_freqs)
     document_frequency = {}
 
     def df(term):
@@ -86,7 +78,7 @@ def check_agreement(ours, okapi, fast, texts, tokenized, queries):
 
     checked = 0
     for query in queries:
-        terms = python_terms(query)
+        terms = reference_terms(query)
         if any(df(term) * 2 >= n for term in terms):
             continue
         okapi.idf.update({term: plus_one_idf(n, df(term)) for term in terms})
@@ -117,7 +109,7 @@ def run(size, rng, vocabulary):
 
     built = {}
     t_ours = total_seconds(lambda: built.__setitem__("ours", build_ours()))
-    t_tokenize = total_seconds(lambda: built.__setitem__("tokens", [python_terms(t) for t in texts]))
+    t_tokenize = total_seconds(lambda: built.__setitem__("tokens", [reference_terms(t) for t in texts]))
     tokenized = built["tokens"]
     t_okapi = t_tokenize + total_seconds(lambda: built.__setitem__("okapi", rank_bm25.BM25Okapi(tokenized, k1=K1, b=B)))
 
@@ -129,14 +121,16 @@ def run(size, rng, vocabulary):
     t_fast = t_tokenize + total_seconds(lambda: built.__setitem__("fast", build_fast()))
     ours, okapi, fast = built["ours"], built["okapi"], built["fast"]
 
-    check_agreement(ours, okapi, fast, texts, tokenized, queries)
+    check_agreement(ours, okapi, fast, queries)
 
     q_ours = total_seconds(lambda: [ours.query(q, TOP) for q in queries]) / QUERIES
     sample = RANK_BM25_QUERIES[size]
-    q_okapi = total_seconds(lambda: [okapi.get_top_n(python_terms(q), texts, TOP) for q in queries[:sample]]) / sample
+    q_okapi = total_seconds(
+        lambda: [okapi.get_top_n(reference_terms(q), texts, TOP) for q in queries[:sample]]
+    ) / sample
     # bm25s is given every query in one call, its fastest way to retrieve.
     q_fast = total_seconds(
-        lambda: fast.retrieve([python_terms(q) for q in queries], k=TOP, show_progress=False, n_threads=1)
+        lambda: fast.retrieve([reference_terms(q) for q in queries], k=TOP, show_progress=False, n_threads=1)
     ) / QUERIES
 
     print(f"{size:>7} documents  index: module {t_ours:7.3f} s  rank_bm25 x{t_okapi / t_ours:7.1f}  "

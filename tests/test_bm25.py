@@ -1,7 +1,6 @@
 """The BM25 index: its tokenizer, its scores against a plain-Python reference, ranking and unusual parameters."""
 import math
 import random
-import re
 from collections import Counter
 
 import pytest
@@ -9,12 +8,7 @@ from hypothesis import given, settings
 from hypothesis import strategies as st
 
 import vexhold_kernel as vk
-
-
-def reference_terms(text):
-    """Python's \\w differs from the index's term characters only on marks and a few symbols with the
-    Alphabetic property; the random corpora below use neither."""
-    return [piece.lower() for piece in re.split(r"[\W_]+", text) if piece]
+from bm25_reference import plus_one_idf, reference_terms
 
 
 def reference_query(docs, query, n_results, k1=1.2, b=0.75):
@@ -33,8 +27,7 @@ def reference_query(docs, query, n_results, k1=1.2, b=0.75):
         for token in tokens:
             tf = counts.get(token)
             if tf:
-                d = float(df[token])
-                idf = math.log(((n - d) + 0.5) / (d + 0.5) + 1.0)
+                idf = plus_one_idf(n, float(df[token]))
                 score += (((k1 + 1.0) * tf) * idf) / (k1 * ((1.0 - b) + (b * length) / average_length) + tf)
         if score > 0.0:
             hits.append((score, i, doc_id))
