@@ -21,7 +21,7 @@ sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "tests")
 
 import vexhold_kernel as vk  # noqa: E402
 from bm25_reference import plus_one_idf, reference_terms  # noqa: E402
-from timing import total_seconds  # noqa: E402
+from timing import timed, total_seconds  # noqa: E402
 
 K1, B = 1.2, 0.75
 SIZES = [1_000, 10_000, 100_000]
@@ -107,19 +107,18 @@ def run(size, rng, vocabulary):
             index.add_document(str(i), text)
         return index
 
-    built = {}
-    t_ours = total_seconds(lambda: built.__setitem__("ours", build_ours()))
-    t_tokenize = total_seconds(lambda: built.__setitem__("tokens", [reference_terms(t) for t in texts]))
-    tokenized = built["tokens"]
-    t_okapi = t_tokenize + total_seconds(lambda: built.__setitem__("okapi", rank_bm25.BM25Okapi(tokenized, k1=K1, b=B)))
+    ours, t_ours = timed(build_ours)
+    tokenized, t_tokenize = timed(lambda: [reference_terms(t) for t in texts])
+    okapi, t_okapi = timed(lambda: rank_bm25.BM25Okapi(tokenized, k1=K1, b=B))
+    t_okapi += t_tokenize
 
     def build_fast():
         index = bm25s.BM25(k1=K1, b=B, method="lucene")
         index.index(tokenized, show_progress=False)
         return index
 
-    t_fast = t_tokenize + total_seconds(lambda: built.__setitem__("fast", build_fast()))
-    ours, okapi, fast = built["ours"], built["okapi"], built["fast"]
+    fast, t_fast = timed(build_fast)
+    t_fast += t_tokenize
 
     check_agreement(ours, okapi, fast, queries)
 

@@ -19,3 +19,10 @@ def total_seconds(action, repeat=1):
     for _ in range(repeat):
         action()
     return time.perf_counter() - start
+
+
+def timed(action):
+    """Calls `action` once; returns its result and the seconds the call took."""
+    start = time.perf_counter()
+    result = action()
+    return result, time.perf_counter() - start
