@@ -17,12 +17,10 @@ import sys
 os.environ.setdefault("OPENBLAS_NUM_THREADS", "1")
 os.environ.setdefault("OMP_NUM_THREADS", "1")
 
-import numpy as np  # noqa: E402
-
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "tests"))
 
 from geometry_reference import NumpySSGF, noise_stream  # noqa: E402
-from phase_reference import OMEGA  # noqa: E402
+from phase_reference import layers  # noqa: E402
 from timing import median_seconds  # noqa: E402
 from vexhold_kernel import RustSSGFEngine  # noqa: E402
 
@@ -33,12 +31,7 @@ GOALS = {16: 5.0, 64: 1.0}
 
 
 def settings(n):
-    if n == 16:
-        return {"seed": SEED}
-    idx = np.arange(n)
-    k = 0.45 * np.exp(-0.3 * np.abs(idx[:, None] - idx[None, :]).astype(float))
-    np.fill_diagonal(k, 0.0)
-    return {"seed": SEED, "n": n, "omega": np.resize(OMEGA, n).tolist(), "k": k.reshape(-1).tolist()}
+    return {"seed": SEED} if n == 16 else {"seed": SEED, **layers(n)}
 
 
 def check_agreement(n, ours, theirs):
@@ -58,7 +51,7 @@ def main():
         ours, theirs = [], []
         module_seconds = median_seconds(lambda: ours.append(RustSSGFEngine(**settings(n)).run(STEPS)), RUNS)
 
-        draws = list(itertools.islice(noise_stream(SEED, n), n * 10 * STEPS))
+        draws = list(itertools.islice(noise_stream(SEED), n * 10 * STEPS))
 
         def numpy_run():
             peer = NumpySSGF(noise=iter(draws), **settings(n))

@@ -75,7 +75,7 @@ class NumpySSGF:
         rng = XorShift(seed)
         self.z = np.array([rng.next_f64() - 0.5 for _ in range(n * (n - 1) // 2)])
         self.theta = np.array([rng.next_f64() * TWO_PI for _ in range(n)])
-        self.noise = noise if noise is not None else noise_stream(seed, n)
+        self.noise = noise if noise is not None else noise_stream(seed)
         self.pgbo = pgbo_enabled
         self.kappa, self.theta_prev, self.u_norm, self.h_frob = 0.3, None, 0.0, 0.0
         self.h = np.zeros((n, n))
@@ -208,7 +208,7 @@ class NumpySSGF:
                 "healing_acceleration": 1.75 if theurgic else 1.0}
 
 
-def noise_stream(seed, n):
+def noise_stream(seed):
     """The micro-cycle's normal draws: a generator seeded one past the engine's seed, modulo 2^64."""
     rng = XorShift((seed + 1) & MASK64)
     while True:

@@ -9,13 +9,24 @@ OMEGA = np.array([1.329, 251.327, 0.628, 31.416, 6.283, 49.199, 3.142, 0.105,
                   1.571, 0.942, 0.209, 0.042, 0.013, 0.006, 0.003, 0.991])
 
 
-def coupling_matrix():
-    idx = np.arange(16)
+def distance_decay_coupling(n):
+    """0.45 exp(-0.3 |i - j|) between layers i and j, none from a layer to itself."""
+    idx = np.arange(n)
     k = 0.45 * np.exp(-0.3 * np.abs(idx[:, None] - idx[None, :]).astype(float))
-    for a, b, value in [(0, 1, 0.302), (1, 2, 0.201), (2, 3, 0.252), (3, 4, 0.154), (4, 6, 0.15), (0, 15, 0.05)]:
-        k[a, b] = k[b, a] = value
     np.fill_diagonal(k, 0.0)
     return k
+
+
+def coupling_matrix():
+    k = distance_decay_coupling(16)
+    for a, b, value in [(0, 1, 0.302), (1, 2, 0.201), (2, 3, 0.252), (3, 4, 0.154), (4, 6, 0.15), (0, 15, 0.05)]:
+        k[a, b] = k[b, a] = value
+    return k
+
+
+def layers(n):
+    """Engine settings for n layers: the default frequencies repeated and the distance-decay coupling."""
+    return {"omega": np.resize(OMEGA, n).tolist(), "k": distance_decay_coupling(n).reshape(-1).tolist(), "n": n}
 
 
 def euler_run(theta, n_steps, dt=0.01, field_pressure=0.1, knm=None):

@@ -2,27 +2,18 @@
 
 import math
 
-import numpy as np
 import pytest
 
 from vexhold_kernel import RustSSGFEngine
 
 from geometry_reference import KEYS, NumpySSGF
-from phase_reference import OMEGA
+from phase_reference import layers
 
 NAN = math.nan
 FALLBACK_SEED = 0xDEADBEEFCAFEBABE
 AUDIO_KEYS = ["r_global", "entrainment_intensity", "beat_hz", "pulse_hz", "spatial_angle_deg", "brainwave_band",
               "fiedler_stability", "spectral_gap", "geometry_density", "l16_gate_open", "l16_refusal", "tcbo_p_h1",
               "tcbo_gate_open", "pgbo_u_norm", "pgbo_h_frob", "theurgic_mode", "healing_acceleration"]
-
-
-def layers(n):
-    """Frequencies and a distance-decay coupling matrix for an n-node engine."""
-    idx = np.arange(n)
-    k = 0.45 * np.exp(-0.3 * np.abs(idx[:, None] - idx[None, :]).astype(float))
-    np.fill_diagonal(k, 0.0)
-    return {"omega": np.resize(OMEGA, n).tolist(), "k": k.reshape(-1).tolist(), "n": n}
 
 
 def assert_same_record(ours, peer, rel=1e-9):
