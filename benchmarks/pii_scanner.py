@@ -9,11 +9,16 @@ The near-miss inputs repeat almost-matches that make backtracking engines try ma
 time for 10 KB, 100 KB and 1 MB, which should grow tenfold per step.
 """
 
+import pathlib
 import random
 import re
+import sys
 
-import vexhold_kernel as vk
-from timing import median_seconds
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "tests"))
+
+import vexhold_kernel as vk  # noqa: E402
+from byte_offsets import in_bytes  # noqa: E402
+from timing import median_seconds  # noqa: E402
 
 PATTERNS = [
     ("email", r"\b[A-Za-z0-9._%+-]+@[A-Za-z0-9.-]+\.[A-Za-z]{2,}\b"),
@@ -69,13 +74,6 @@ def near_miss_text(name, size):
 
 def re_scan(compiled, text):
     return [(category, m.start(), m.end()) for category, pattern in compiled for m in pattern.finditer(text)]
-
-
-def in_bytes(text, spans):
-    offsets = [0]
-    for ch in text:
-        offsets.append(offsets[-1] + len(ch.encode()))
-    return [(category, offsets[a], offsets[b]) for category, a, b in spans]
 
 
 def main():

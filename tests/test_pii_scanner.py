@@ -12,6 +12,7 @@ from hypothesis import strategies as st
 
 import regex_grammar
 import vexhold_kernel as vk
+from byte_offsets import in_bytes
 
 
 def spans(pattern, text):
@@ -226,19 +227,12 @@ def test_not_equal_property_is_the_complement():
     assert spans(r"\p{gc!=Lu}", "aB1") == [(0, 1), (2, 3)]
 
 
-def byte_offsets(text, char_spans):
-    offsets = [0]
-    for ch in text:
-        offsets.append(offsets[-1] + len(ch.encode()))
-    return [(offsets[a], offsets[b]) for a, b in char_spans]
-
-
 def reference(pattern, text):
     try:
         compiled = flpc.compile(pattern)
     except ValueError:
         return None
-    return byte_offsets(text, [(m.start(0), m.end(0)) for m in flpc.finditer(compiled, text)])
+    return in_bytes(text, [(m.start(0), m.end(0)) for m in flpc.finditer(compiled, text)])
 
 
 def module(pattern, text):
