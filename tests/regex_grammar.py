@@ -4,7 +4,12 @@ Patterns are drawn from the dialect's grammar over a small alphabet that is rich
 engines disagree (case-folding orbits, marks, digits beyond ASCII, the line terminators); token soup that is mostly
 not a valid pattern exercises the refusals.
 """
+import os
+
 from hypothesis import strategies as st
+
+# How many cases each differential regex test draws; set VEXHOLD_REGEX_EXAMPLES to run more than the CI default.
+EXAMPLES = int(os.environ.get("VEXHOLD_REGEX_EXAMPLES", "400"))
 
 # Characters where engines differ: folding orbits (K k U+212A, s U+017F, sharp s, sigmas), a titlecase letter,
 # marks, connector punctuation, joiners, digits and numbers that are not decimal digits, circled letters, the line
@@ -41,7 +46,7 @@ unicode_class = st.sampled_from(
 posix = st.sampled_from(["[:alpha:]", "[:^alpha:]", "[:digit:]", "[:space:]", "[:word:]", "[:upper:]", "[:punct:]"])
 class_char = st.sampled_from(list("abkKsz1_.\u212a\u017f\u00e9\u03c3") + ["\\-", "\\]", "\\[", "\\^", "\\&", "\\~"])
 flags = st.lists(st.sampled_from("imsUuRx"), min_size=1, max_size=3, unique=True).flatmap(
-    lambda on: st.sampled_from(["", "-"]).map(lambda neg: "".join(on[:1]) + (neg + "".join(on[1:]) if neg else "".join(on[1:])))
+    lambda on: st.sampled_from(["", "-"]).map(lambda neg: on[0] + neg + "".join(on[1:]))
 )
 
 
