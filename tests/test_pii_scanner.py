@@ -3,8 +3,6 @@
 The dialect's reference engine is on PyPI as `flpc`; the differential test checks the module against it on patterns
 drawn from the dialect's grammar. Set VEXHOLD_REGEX_EXAMPLES to run more cases than the CI default.
 """
-import os
-
 import flpc
 import pytest
 from hypothesis import HealthCheck, given, settings
@@ -243,10 +241,7 @@ def module(pattern, text):
     return [(start, end) for _, start, end in scanner.scan(text)]
 
 
-EXAMPLES = int(os.environ.get("VEXHOLD_REGEX_EXAMPLES", "400"))
-
-
-@settings(max_examples=EXAMPLES, deadline=None, derandomize=True, database=None,
+@settings(max_examples=regex_grammar.EXAMPLES, deadline=None, derandomize=True, database=None,
           suppress_health_check=list(HealthCheck))
 @given(st.one_of(regex_grammar.patterns, regex_grammar.soup), regex_grammar.texts)
 def test_agrees_with_the_reference_engine(pattern, text):

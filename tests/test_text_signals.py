@@ -2,12 +2,12 @@
 verdict and sanitizer."""
 
 import math
-import os
 
 import pytest
 from hypothesis import given, settings
 from hypothesis import strategies as st
 
+import regex_grammar
 import text_reference as ref
 import vexhold_kernel as vk
 
@@ -445,7 +445,7 @@ def plain_rows():
     return vk.PiiScanner([(name, pattern) for name, _, pattern in ref.INJECTION_PATTERNS])
 
 
-@settings(max_examples=int(os.environ.get("VEXHOLD_REGEX_EXAMPLES", "400")), deadline=None)
+@settings(max_examples=regex_grammar.EXAMPLES, deadline=None)
 @given(text=injection_text)
 def test_rows_match_where_the_patterns_as_written_do(plain_rows, text):
     plain = {category for category, _, _ in plain_rows.scan(text)}

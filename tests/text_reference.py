@@ -111,10 +111,10 @@ def heuristic_logical_divergence(output, prompt):
 
 
 def sanitizer_score(text):
-    categories = [name for name, _, pattern in COMPILED_INJECTION_PATTERNS if pattern.search(text)]
-    score = 0.0
-    for name, weight, _ in COMPILED_INJECTION_PATTERNS:
-        if name in categories:
+    categories, score = [], 0.0
+    for name, weight, pattern in COMPILED_INJECTION_PATTERNS:
+        if pattern.search(text):
+            categories.append(name)
             score += weight
     return min(score, 1.0), categories
 
