@@ -12,7 +12,7 @@ namespace vexhold::retrieval {
 bool is_term_character(char32_t c) noexcept;
 
 // Calls `visit(term)` for every term of UTF-8 `text`, in text order, duplicates included. Each term is lowercased
-// with the full default mapping; the view lives only during the call, so an ASCII term costs no allocation.
+// with the full default mapping; the view lives only during the call, so one buffer serves every term.
 template <class Visit>
 void for_each_term(std::string_view text, Visit&& visit);
 
@@ -50,7 +50,8 @@ void for_each_term(std::string_view text, Visit&& visit) {
                 }
             } else {
                 // Lowercased on its own, so a final sigma is judged by the term's end, not the text's.
-                lowered = text::to_lowercase(term);
+                lowered.clear();
+                text::append_lowercase(lowered, term);
             }
             visit(std::string_view(lowered));
         } else {

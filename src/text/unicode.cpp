@@ -130,16 +130,16 @@ char* write_lowercase(char* out, std::string_view text, std::size_t from, std::s
     return w;
 }
 
-void append_lowercase(std::string& out, std::string_view text, std::size_t from, std::size_t size) {
+void append_lowercase(std::string& out, std::string_view text) {
     std::size_t at = out.size();
-    out.resize(at + most_lowercase_bytes(size));
-    char* end = write_lowercase(out.data() + at, text, from, size);
+    out.resize(at + most_lowercase_bytes(text.size()));
+    char* end = write_lowercase(out.data() + at, text, 0, text.size());
     out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
 std::string to_lowercase(std::string_view text) {
     std::string out;
-    append_lowercase(out, text, 0, text.size());
+    append_lowercase(out, text);
     return out;
 }
 

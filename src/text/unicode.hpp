@@ -36,15 +36,16 @@ inline bool is_ascii_lowercase(std::string_view text) noexcept {
     return clean(lanes::load(p + n - 8));
 }
 
-// Appends the lowercase of text.substr(from, size) as it reads within the whole of `text`, so a piece lowercases
-// exactly as it does in to_lowercase(text) (the final-sigma rule looks past the piece's ends).
-void append_lowercase(std::string& out, std::string_view text, std::size_t from, std::size_t size);
+// to_lowercase(text) appended to `out`, so that a buffer reused across texts spares an allocation per text.
+void append_lowercase(std::string& out, std::string_view text);
 
 // The most bytes the lowercase of `size` bytes can take: two UTF-8 bytes may become three (U+0130 and U+023A
 // do), never more.
 constexpr std::size_t most_lowercase_bytes(std::size_t size) noexcept { return size + size / 2; }
 
-// The same lowercase written at `out`, which has room for most_lowercase_bytes(size); returns the end of it.
+// The lowercase of text.substr(from, size) as it reads within the whole of `text`, so a piece lowercases exactly as
+// it does in to_lowercase(text) (the final-sigma rule looks past the piece's ends). Written at `out`, which has
+// room for most_lowercase_bytes(size); returns the end of it.
 char* write_lowercase(char* out, std::string_view text, std::size_t from, std::size_t size);
 
 namespace detail {
