@@ -194,11 +194,8 @@ std::string_view trim_white_space(std::string_view text) noexcept {
     }
     std::size_t end = text.size();
     while (end > start) {
-        // Step back to the lead byte of the last character.
-        std::size_t lead = end - 1;
-        while (lead > start && (static_cast<unsigned char>(text[lead]) & 0xC0) == 0x80) --lead;
-        std::size_t next = lead;
-        if (!is_white_space(detail::next_code_point(text, next)) || next != end) break;
+        std::size_t lead = end;
+        if (!is_white_space(previous_code_point(text, lead))) break;
         end = lead;
     }
     return text.substr(start, end - start);
