@@ -76,8 +76,6 @@ std::size_t char_class(const ClassExpr& e) {
     }
 }
 
-std::size_t assertion(const Node&) { return 0; }
-
 std::size_t alternation(std::size_t branches) { return 100 + 12 * branches; }
 
 std::size_t repetition(std::size_t operand, std::uint32_t min, std::optional<std::uint32_t> max) {

@@ -19,7 +19,6 @@ inline constexpr std::size_t CAPTURE = 64;
 std::size_t literal(char32_t c, bool caseless);
 std::size_t ranges(const std::vector<CodePointRange>& ranges);
 std::size_t char_class(const ClassExpr& e);
-std::size_t assertion(const Node& node);
 std::size_t alternation(std::size_t branches);
 std::size_t repetition(std::size_t operand, std::uint32_t min, std::optional<std::uint32_t> max);
 

@@ -801,8 +801,7 @@ private:
         switch (p.kind) {
             case Primitive::Kind::assertion:
                 item.node.kind = Node::Kind::assertion;
-                set_assertion(item.node, p.anchor);
-                item.size = compiled_size::assertion(item.node);
+                set_assertion(item.node, p.anchor);  // no size: assertions count for nothing in the estimate
                 return item;
             case Primitive::Kind::literal:
                 set_literal(item, p.item);

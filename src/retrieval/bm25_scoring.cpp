@@ -109,11 +109,12 @@ constexpr auto ranks_before = [](const Hit& a, const Hit& b) noexcept {
 // a list that never fills (a huge `n_results`) is never made a heap.
 class TopHits {
 public:
+    // `n_results` is at least 1: best_documents answers a request for none before any list is kept.
     explicit TopHits(std::uint64_t n_results) noexcept : n_results_(n_results) {}
 
     void offer(double score, std::uint32_t doc) {
         // One comparison turns away nearly every document; it also turns away NaN.
-        if (!(score >= bar_) || n_results_ == 0) return;
+        if (!(score >= bar_)) return;
         const Hit hit{score, doc};
         if (!full_) {
             hits_.push_back(hit);
