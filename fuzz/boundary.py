@@ -471,12 +471,12 @@ def arguments(rng, fn):
     params = parameters(fn)
     mode = rng.choice(["plausible", "plausible", "mixed", "mixed", "junk", "shape"])
     args, kwargs = [], {}
-    for name, default in params:
+    for position, (name, default) in enumerate(params):
         if default is not inspect.Parameter.empty and rng.random() < 0.3:
             continue  # left to its default; the parameters after it can then only go by keyword
         junky = mode == "junk" or (mode == "mixed" and rng.random() < 0.3)
         value = junk(rng, name) if junky else plausible(rng, name, default)
-        if len(args) + len(kwargs) == params.index((name, default)) and not kwargs and rng.random() < 0.7:
+        if len(args) + len(kwargs) == position and not kwargs and rng.random() < 0.7:
             args.append(value)
         else:
             kwargs[name] = value
@@ -718,7 +718,7 @@ def drive(names, first, cases, seconds, timeout) -> list[str]:
             elif not finished and current is None and ran == 0 and process.returncode:
                 stderr.seek(0)
                 raise SystemExit("the worker could not start:\n" + stderr.read().decode("utf-8", "replace"))
-    last = seed - 1 if seed != math.inf else first + cases - 1
+    last = seed - 1
     print(f"{ran} cases over {len(names)} targets, seeds {first}..{last}: {len(findings)} findings", flush=True)
     return findings
 
@@ -757,8 +757,9 @@ def main() -> int:
         return 0
     if options.replay:
         return replay(options.replay)
-    names = options.target or targets()
-    unknown = [n for n in names if n not in targets()]
+    known = targets()
+    names = options.target or known
+    unknown = [n for n in names if n not in known]
     if unknown:
         parser.error(f"not a callable of __all__: {', '.join(unknown)}")
     if options.seconds is None and options.cases is None:
