@@ -5,7 +5,6 @@ import importlib.util
 import math
 import shutil
 import subprocess
-from decimal import Decimal
 
 import numpy as np
 import pytest
@@ -13,6 +12,7 @@ from hypothesis import given
 from hypothesis import strategies as st
 
 import vexhold_kernel as vk
+from floats import format_float
 
 
 def raised(call):
@@ -318,8 +318,7 @@ class TestResults:
 
     @given(st.floats(allow_nan=False, allow_infinity=False))
     def test_numbers_print_their_shortest_round_trip_digits_without_exponent(self, value):
-        # Python's repr holds the shortest round-trip digits; Decimal places the point.
-        expected = format(Decimal(repr(value)).normalize(), "f")
+        expected = format_float(value)
         if 0.0 <= value <= 1.0:
             assert repr(vk.VexholdConfig(hard_limit=value)) == f"VexholdConfig(threshold=0.6, hard_limit={expected}, deadline_ms=50)"
         else:

@@ -9,9 +9,10 @@ import functools
 import math
 import operator
 import re
-from decimal import Decimal
 
 import flpc
+
+from floats import format_float
 
 WHITE_SPACE = ("\t\n\x0b\x0c\r \x85\xa0\u1680\u2000\u2001\u2002\u2003\u2004\u2005\u2006\u2007\u2008\u2009\u200a"
                "\u2028\u2029\u202f\u205f\u3000")
@@ -47,18 +48,6 @@ def trim(text):
 
 def words(text):
     return [w for w in re.split(f"[{WHITE_SPACE}]+", text) if w]
-
-
-def format_float(x):
-    """Shortest text that reads back to x, without exponent."""
-    if math.isnan(x):
-        return "NaN"
-    if math.isinf(x):
-        return "inf" if x > 0 else "-inf"
-    text = repr(x)
-    if "e" in text:
-        text = format(Decimal(text), "f")
-    return text[:-2] if text.endswith(".0") else text
 
 
 def parse_number_text(text):
