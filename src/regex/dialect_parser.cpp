@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "compiled_size.hpp"
+#include "text/unicode.hpp"
 #include "types/error.hpp"
 #include "unicode_classes.hpp"
 #include "utf8.hpp"
@@ -180,7 +181,7 @@ private:
         if (!flags_.ignore_whitespace) return;
         while (!eof()) {
             char32_t c = ch();
-            if (is_white_space(c)) {
+            if (text::is_white_space(c)) {
                 bump();
             } else if (c == '#') {
                 while (!eof()) {
@@ -356,7 +357,7 @@ private:
             char32_t c = ch();
             if (c == '>') break;
             bool first = pos_ == start;
-            bool valid = c == '_' || (first ? is_alphabetic(c) : (c == '.' || c == '[' || c == ']' || is_alphanumeric(c)));
+            bool valid = c == '_' || (first ? is_alphabetic(c) : (c == '.' || c == '[' || c == ']' || text::is_term_character(c)));
             if (!valid) fail("invalid capture group character", pos_);
             if (!bump()) break;
         }
@@ -437,7 +438,7 @@ private:
 
     // A decimal count; whitespace around it is allowed.
     std::uint32_t parse_count(std::size_t at) {
-        while (!eof() && is_white_space(ch())) bump();
+        while (!eof() && text::is_white_space(ch())) bump();
         std::size_t start = pos_;
         std::string digits;
         while (!eof() && ch() >= '0' && ch() <= '9') {
@@ -445,7 +446,7 @@ private:
             bump();
             skip_space();
         }
-        while (!eof() && is_white_space(ch())) bump();
+        while (!eof() && text::is_white_space(ch())) bump();
         if (digits.empty()) fail("repetition quantifier expects a valid decimal", at);
         std::uint64_t value = 0;
         for (char d : digits) {

@@ -9,6 +9,7 @@
 #include <array>
 #include <unordered_map>
 
+#include "text/unicode.hpp"
 #include "types/error.hpp"
 
 namespace vexhold::regex::detail {
@@ -324,7 +325,7 @@ const icu::UnicodeSet& word_set() {
 
 bool is_word_character(char32_t c, bool ascii) {
     if (ascii) return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
-    return word_set().contains(static_cast<UChar32>(c));
+    return text::is_word_character(c);
 }
 
 WordRelation word_relation(const std::vector<CodePointRange>& ranges, bool ascii) {
@@ -342,13 +343,5 @@ ClassExpr space_class() { return ClassExpr::of_ranges(ranges_of(int_property_set
 bool has_case_variants(char32_t c) { return case_orbits().has_variants(static_cast<UChar32>(c)); }
 
 bool is_alphabetic(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC); }
-
-bool is_alphanumeric(char32_t c) {
-    if (is_alphabetic(c)) return true;
-    auto category = u_charType(static_cast<UChar32>(c));
-    return category == U_DECIMAL_DIGIT_NUMBER || category == U_LETTER_NUMBER || category == U_OTHER_NUMBER;
-}
-
-bool is_white_space(char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)); }
 
 }  // namespace vexhold::regex::detail

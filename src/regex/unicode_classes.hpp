@@ -31,9 +31,7 @@ bool is_word_character(char32_t c, bool ascii);
 // differs from exact matching.
 bool has_case_variants(char32_t c);
 
-// The dialect's test for characters of capture group names: Alphabetic, and (after the first) numeric.
+// The first character of a capture group name must be Alphabetic (later ones are text::is_term_character).
 bool is_alphabetic(char32_t c);
-bool is_alphanumeric(char32_t c);
-bool is_white_space(char32_t c);
 
 }  // namespace vexhold::regex::detail

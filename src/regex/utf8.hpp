@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "text/unicode.hpp"
+
 namespace vexhold::regex::detail {
 
 // The length of the sequence that starts with `lead`.
@@ -28,23 +30,8 @@ inline std::size_t previous_utf8_start(std::string_view text, std::size_t end) n
 }
 
 inline std::string encode_utf8(char32_t c) {
-    std::string out;
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-    return out;
+    char bytes[4];
+    return std::string(bytes, text::detail::put_utf8(bytes, c));
 }
 
 }  // namespace vexhold::regex::detail

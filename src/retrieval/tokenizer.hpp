@@ -7,12 +7,10 @@
 
 namespace vexhold::retrieval {
 
-// A term is made of Alphabetic characters and numbers (general categories Nd, Nl and No); everything else
-// separates terms, including the underscore, the apostrophe and the hyphen.
-bool is_term_character(char32_t c) noexcept;
-
-// Calls `visit(term)` for every term of UTF-8 `text`, in text order, duplicates included. Each term is lowercased
-// with the full default mapping; the view lives only during the call, so one buffer serves every term.
+// Calls `visit(term)` for every term of UTF-8 `text`, in text order, duplicates included. A term is a maximal run of
+// text::is_term_character; everything else separates terms, including the underscore, the apostrophe and the
+// hyphen. Each term is lowercased with the full default mapping; the view lives only during the call, so one buffer
+// serves every term.
 template <class Visit>
 void for_each_term(std::string_view text, Visit&& visit);
 
@@ -36,7 +34,7 @@ void for_each_term(std::string_view text, Visit&& visit) {
                 ++i;
             } else {
                 std::size_t next = i;
-                if (!is_term_character(text::detail::next_code_point(text, next))) break;
+                if (!text::is_term_character(text::detail::next_code_point(text, next))) break;
                 ascii = false;
                 i = next;
             }

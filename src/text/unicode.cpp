@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <string>
 
@@ -36,26 +37,6 @@ private:
     }
     std::array<char16_t, 0x10000> bmp_{};
 };
-
-// Writes `c` as UTF-8 at `w` and returns the end of what it wrote.
-char* put_utf8(char* w, char32_t c) noexcept {
-    if (c < 0x80) {
-        *w++ = static_cast<char>(c);
-    } else if (c < 0x800) {
-        *w++ = static_cast<char>(0xC0 | (c >> 6));
-        *w++ = static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        *w++ = static_cast<char>(0xE0 | (c >> 12));
-        *w++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        *w++ = static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        *w++ = static_cast<char>(0xF0 | (c >> 18));
-        *w++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        *w++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        *w++ = static_cast<char>(0x80 | (c & 0x3F));
-    }
-    return w;
-}
 
 // Decodes the code point that ends at `text[i - 1]` and moves `i` to its start; a malformed byte steps back alone
 // as U+FFFD.
@@ -97,6 +78,23 @@ bool is_final_sigma(std::string_view text, std::size_t start, std::size_t end) n
     return true;
 }
 
+bool icu_term_character(UChar32 c) noexcept {
+    if (u_hasBinaryProperty(c, UCHAR_ALPHABETIC)) return true;
+    const auto category = static_cast<UCharCategory>(u_charType(c));
+    return category == U_DECIMAL_DIGIT_NUMBER || category == U_LETTER_NUMBER || category == U_OTHER_NUMBER;
+}
+
+// Almost every character of real text lies in the Basic Multilingual Plane; one bit per code point (8 KiB)
+// answers those without a property lookup.
+const std::bitset<0x10000>& basic_plane_terms() {
+    static const std::bitset<0x10000> table = [] {
+        std::bitset<0x10000> bits;
+        for (UChar32 c = 0; c < 0x10000; ++c) bits.set(static_cast<std::size_t>(c), icu_term_character(c));
+        return bits;
+    }();
+    return table;
+}
+
 }  // namespace
 
 char* write_lowercase(char* out, std::string_view text, std::size_t from, std::size_t size) {
@@ -117,14 +115,14 @@ char* write_lowercase(char* out, std::string_view text, std::size_t from, std::s
         if (c == 0x130) {
             // Besides the capital sigma, U+0130 is the one character whose full lowercase differs from its
             // simple one: it keeps its dot as a combining mark.
-            w = put_utf8(put_utf8(w, U'i'), 0x307);
+            w = detail::put_utf8(detail::put_utf8(w, U'i'), 0x307);
         } else if (c == 0x3A3 && is_final_sigma(text, start, i)) {
-            w = put_utf8(w, 0x3C2);
+            w = detail::put_utf8(w, 0x3C2);
         } else if (lower == c) {
             w = std::copy(text.begin() + static_cast<std::ptrdiff_t>(start),
                           text.begin() + static_cast<std::ptrdiff_t>(i), w);
         } else {
-            w = put_utf8(w, lower);
+            w = detail::put_utf8(w, lower);
         }
     }
     return w;
@@ -155,7 +153,7 @@ const std::array<detail::SpaceStart, 256>& detail::white_space_starts() {
             uset_getItem(spaces, r, &first, &last, nullptr, 0, &status);
             for (UChar32 c = first; c <= last; ++c) {
                 char bytes[4];
-                put_utf8(bytes, static_cast<char32_t>(c));
+                detail::put_utf8(bytes, static_cast<char32_t>(c));
                 auto lead = static_cast<unsigned char>(bytes[0]);
                 table[lead] = c < 0x80 ? SpaceStart::ascii_space : SpaceStart::maybe;
             }
@@ -172,6 +170,11 @@ bool is_word_character(char32_t c) noexcept {
     constexpr std::uint32_t categories = U_GC_M_MASK | U_GC_ND_MASK | U_GC_PC_MASK;
     return (U_GET_GC_MASK(code) & categories) != 0 || u_hasBinaryProperty(code, UCHAR_ALPHABETIC) ||
            u_hasBinaryProperty(code, UCHAR_JOIN_CONTROL);
+}
+
+bool is_term_character(char32_t c) noexcept {
+    if (c < 0x10000) return basic_plane_terms().test(c);
+    return icu_term_character(static_cast<UChar32>(c));
 }
 
 WordCharacterTable::WordCharacterTable() {

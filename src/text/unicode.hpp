@@ -63,6 +63,10 @@ inline bool is_white_space(char32_t c) noexcept {
 // control. So a combining accent continues a word, while "²" (No) and "½" (No) are no word characters.
 bool is_word_character(char32_t c) noexcept;
 
+// Characters of the index's terms and of regex capture group names: Alphabetic, or a number (general categories Nd,
+// Nl and No). Read from a bit table of the Basic Multilingual Plane, built on first use.
+bool is_term_character(char32_t c) noexcept;
+
 // `text` without the White_Space characters at either end (a view into `text`).
 std::string_view trim_white_space(std::string_view text) noexcept;
 
@@ -107,6 +111,26 @@ inline char32_t next_code_point(std::string_view text, std::size_t& i) noexcept 
     }
     i += length;
     return c;
+}
+
+// Writes `c` as UTF-8 at `w` and returns the end of what it wrote (one to four bytes).
+inline char* put_utf8(char* w, char32_t c) noexcept {
+    if (c < 0x80) {
+        *w++ = static_cast<char>(c);
+    } else if (c < 0x800) {
+        *w++ = static_cast<char>(0xC0 | (c >> 6));
+        *w++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        *w++ = static_cast<char>(0xE0 | (c >> 12));
+        *w++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *w++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        *w++ = static_cast<char>(0xF0 | (c >> 18));
+        *w++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        *w++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *w++ = static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return w;
 }
 
 // What a byte of UTF-8 text says about White_Space: no White_Space character starts with it (continuation bytes
