@@ -42,15 +42,17 @@ std::vector<CodePointRange> without_surrogates(const std::vector<CodePointRange>
     return out;
 }
 
-// The contents of a bracketed class for some ranges, without the brackets.
-std::string range_items(const std::vector<CodePointRange>& all) {
+// The contents of a bracketed class for ranges that hold no surrogate, without the brackets.
+std::string listed_ranges(const std::vector<CodePointRange>& ranges) {
     std::string out;
-    for (auto [lo, hi] : without_surrogates(all)) {
+    for (auto [lo, hi] : ranges) {
         out += escaped(lo);
         if (hi != lo) out += (hi == lo + 1 ? "" : "-") + escaped(hi);
     }
     return out;
 }
+
+std::string range_items(const std::vector<CodePointRange>& all) { return listed_ranges(without_surrogates(all)); }
 
 std::string property_item(const ClassExpr& e) { return (e.negated ? "\\P{" : "\\p{") + e.property + "}"; }
 
@@ -81,7 +83,7 @@ Piece write_class(const ClassExpr& e) {
             if (ranges.size() == 1 && ranges.front().first == ranges.front().second) {
                 return {escaped(ranges.front().first), true};
             }
-            return {"[" + range_items(ranges) + "]", true};
+            return {"[" + listed_ranges(ranges) + "]", true};
         }
         case Kind::property:
             return {property_item(e), true};
@@ -446,17 +448,24 @@ private:
 
 // ---- the module's own patterns ----------------------------------------------------------------------------------
 
-std::string space_items() { return items_of(space_class()); }
+// \s and \S as class items, built once: every internal pattern that uses them would otherwise read White_Space again.
+const std::string& space_items() {
+    static const std::string items = items_of(space_class());
+    return items;
+}
 
-std::string non_space_items() {
-    std::vector<CodePointRange> complement;
-    char32_t next = 0;
-    for (auto [lo, hi] : space_class().ranges) {
-        if (lo > next) complement.emplace_back(next, lo - 1);
-        next = hi + 1;
-    }
-    complement.emplace_back(next, 0x10FFFF);
-    return range_items(complement);
+const std::string& non_space_items() {
+    static const std::string items = [] {
+        std::vector<CodePointRange> complement;
+        char32_t next = 0;
+        for (auto [lo, hi] : space_class().ranges) {
+            if (lo > next) complement.emplace_back(next, lo - 1);
+            next = hi + 1;
+        }
+        complement.emplace_back(next, 0x10FFFF);
+        return range_items(complement);
+    }();
+    return items;
 }
 
 // Rewrites one bracketed class starting at `pattern[i]` ('['), moving `i` past it.
