@@ -73,8 +73,10 @@ Captures MatchCursor::captures() const {
 
 Regex::Regex(std::string_view pattern, Syntax syntax) : program_(compile(pattern, syntax)) {}
 
-bool Regex::is_match(std::string_view text) const {
-    detail::MatchCursor cursor(*program_, Utf8Text(text));
+bool Regex::is_match(std::string_view text) const { return is_match(Utf8Text(text)); }
+
+bool Regex::is_match(const Utf8Text& text) const {
+    detail::MatchCursor cursor(*program_, text);
     return cursor.next();
 }
 
@@ -84,14 +86,18 @@ std::optional<Match> Regex::find(std::string_view text) const {
     return cursor.match();
 }
 
-std::size_t Regex::count(std::string_view text) const {
+std::size_t Regex::count(std::string_view text) const { return count(Utf8Text(text)); }
+
+std::size_t Regex::count(const Utf8Text& text) const {
     std::size_t n = 0;
     for_each_match(text, [&](Match) { ++n; });
     return n;
 }
 
-std::optional<Captures> Regex::captures(std::string_view text) const {
-    detail::MatchCursor cursor(*program_, Utf8Text(text));
+std::optional<Captures> Regex::captures(std::string_view text) const { return captures(Utf8Text(text)); }
+
+std::optional<Captures> Regex::captures(const Utf8Text& text) const {
+    detail::MatchCursor cursor(*program_, text);
     if (!cursor.next()) return std::nullopt;
     return cursor.captures();
 }

@@ -103,15 +103,20 @@ public:
     explicit Regex(std::string_view pattern, Syntax syntax = Syntax::dialect);
 
     bool is_match(std::string_view text) const;
+    bool is_match(const Utf8Text& text) const;
     std::optional<Match> find(std::string_view text) const;  // leftmost-first
     template <class Visit>
     void for_each_match(std::string_view text, Visit&& visit) const;  // visit(Match)
     template <class Visit>
     void for_each_match(const Utf8Text& text, Visit&& visit) const;
     std::size_t count(std::string_view text) const;
+    std::size_t count(const Utf8Text& text) const;
     std::optional<Captures> captures(std::string_view text) const;  // the first match, with its groups
+    std::optional<Captures> captures(const Utf8Text& text) const;
     template <class Visit>
     void for_each_captures(std::string_view text, Visit&& visit) const;  // visit(const Captures&)
+    template <class Visit>
+    void for_each_captures(const Utf8Text& text, Visit&& visit) const;
     std::vector<std::string_view> split(std::string_view text) const;  // the pieces between matches
 
     std::size_t group_count() const noexcept;  // capture groups, group 0 included
@@ -148,12 +153,17 @@ void Regex::for_each_match(std::string_view text, Visit&& visit) const {
 }
 
 template <class Visit>
-void Regex::for_each_captures(std::string_view text, Visit&& visit) const {
-    detail::MatchCursor cursor(*program_, Utf8Text(text));
+void Regex::for_each_captures(const Utf8Text& text, Visit&& visit) const {
+    detail::MatchCursor cursor(*program_, text);
     while (cursor.next()) {
         const Captures groups = cursor.captures();
         visit(groups);
     }
+}
+
+template <class Visit>
+void Regex::for_each_captures(std::string_view text, Visit&& visit) const {
+    for_each_captures(Utf8Text(text), std::forward<Visit>(visit));
 }
 
 }  // namespace vexhold::regex
