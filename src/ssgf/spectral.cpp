@@ -307,8 +307,8 @@ private:
 
 }  // namespace
 
-SpectralBridge::SpectralBridge(std::size_t n, bool no_alignment)
-    : n_(physics::checked_field_order(n)), no_alignment_(no_alignment), padded_(whole_lines(n)),
+SpectralBridge::SpectralBridge(std::size_t n)
+    : n_(physics::checked_field_order(n)), padded_(whole_lines(n)),
       stride_(physics::checked_field_order(jacobi_stride(n))), dinv_(n), work_(padded_ * stride_),
       basis_(n * padded_), sorted_basis_(n * n), previous_basis_(n * n), diagonal_(n), order_(n) {
     block_rotations_.reserve(n);
@@ -383,7 +383,6 @@ void SpectralBridge::sort_eigenpairs(std::span<double> eigenvalues) {
 
 void SpectralBridge::fix_signs() {
     const std::size_t n = n_;
-    if (has_previous_ && no_alignment_) return;
     for (std::size_t t = 0; t < n; ++t) {
         double* v = sorted_basis_.data() + t * n;
         bool flip;

@@ -27,12 +27,10 @@ struct LineAllocator {
 class SpectralBridge {
 public:
     // Fails for an n whose n x n scratch cannot be addressed in memory.
-    explicit SpectralBridge(std::size_t n, bool no_alignment = false);
+    explicit SpectralBridge(std::size_t n);
 
     // `w`, `eigenvectors`: n x n row-major; column t of `eigenvectors` belongs to `eigenvalues[t]`.
     void compute_eigenpairs(std::span<const double> w, std::span<double> eigenvalues, std::span<double> eigenvectors);
-
-    std::size_t n() const noexcept { return n_; }
 
     // A plane rotation of the Jacobi method in the plane (p, q), with the diagonal entries it leaves.
     struct Rotation {
@@ -52,7 +50,6 @@ private:
     void fix_signs();
 
     std::size_t n_;
-    bool no_alignment_;
     bool has_previous_ = false;
     // n rounded up to whole cache lines: the kernel works on whole lines, and the padding stays zero.
     std::size_t padded_;
