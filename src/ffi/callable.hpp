@@ -163,11 +163,9 @@ PyObject* call_method(PyObject* self, PyObject* const* args, Py_ssize_t nargs, P
         if constexpr (holds_exclusively<Fn, H>()) {
             ExclusiveHold hold(instance->holds);
             return invoke_and_convert<Fn, Params>(storage, instance->value());
-        } else if constexpr (std::is_const_v<std::remove_reference_t<SelfParam<Fn>>>) {
-            SharedHold hold(instance->holds);
-            return invoke_and_convert<Fn, Params>(storage, std::as_const(instance->value()));
         } else {
-            // A changing method bound with a shared hold: the object guards its own state with locks.
+            // A const method, or a changing method bound with a shared hold: such an object guards its own state
+            // with locks.
             SharedHold hold(instance->holds);
             return invoke_and_convert<Fn, Params>(storage, instance->value());
         }
