@@ -84,22 +84,21 @@ void Signature::check_positional_count(Py_ssize_t nargs) const {
 void Signature::place_keyword(PyObject* key, PyObject* value, Py_ssize_t nargs, PyObject** slots) const {
     if (!PyUnicode_Check(key)) raise(PyExc_TypeError, full_name_ + " keywords must be strings");
     Py_ssize_t size = 0;
-    const char* text = PyUnicode_AsUTF8AndSize(key, &size);
-    if (text == nullptr) {
+    if (const char* text = PyUnicode_AsUTF8AndSize(key, &size)) {
+        std::string_view keyword(text, static_cast<std::size_t>(size));
+        for (std::size_t i = 0; i < params_.size(); ++i) {
+            if (keyword != params_[i].name()) continue;
+            if (slots[i] != nullptr || static_cast<Py_ssize_t>(i) < nargs) {
+                raise(PyExc_TypeError, full_name_ + " got multiple values for argument '" + std::string(keyword) + "'");
+            }
+            slots[i] = value;
+            return;
+        }
+    } else {
         // Only a lone surrogate has no UTF-8 form; such a keyword names no parameter, and is still quoted.
         PyErr_Clear();
-        raise(PyExc_TypeError, full_name_ + " got an unexpected keyword argument '" + message_text(key) + "'");
     }
-    std::string_view keyword(text, static_cast<std::size_t>(size));
-    for (std::size_t i = 0; i < params_.size(); ++i) {
-        if (keyword != params_[i].name()) continue;
-        if (slots[i] != nullptr || static_cast<Py_ssize_t>(i) < nargs) {
-            raise(PyExc_TypeError, full_name_ + " got multiple values for argument '" + std::string(keyword) + "'");
-        }
-        slots[i] = value;
-        return;
-    }
-    raise(PyExc_TypeError, full_name_ + " got an unexpected keyword argument '" + std::string(keyword) + "'");
+    raise(PyExc_TypeError, full_name_ + " got an unexpected keyword argument '" + message_text(key) + "'");
 }
 
 void Signature::check_required(Py_ssize_t nargs, PyObject** slots) const {
