@@ -37,7 +37,7 @@ AudioMapping audio_mapping(const SSGFEngine& engine) {
     const std::size_t n = engine.n();
     const double r = physics::order_parameter(theta);
     const double p_h1 = engine.tcbo_p_h1();
-    const bool boundary_open = p_h1 > physics::L16Controller::BOUNDARY_THRESHOLD;
+    const bool boundary_open = engine.tcbo_gate_open();
     const physics::PGBOEngine* pgbo = engine.pgbo();
 
     AudioMapping m{};

@@ -126,7 +126,7 @@ StepLog SSGFEngine::outer_step() {
     log.fiedler_value = fiedler_value(eigenvalues_);
     log.spectral_gap = spectral_gap(eigenvalues_);
     log.tcbo_p_h1 = tcbo_p_h1_;
-    log.tcbo_gate_open = tcbo_p_h1_ > physics::L16Controller::BOUNDARY_THRESHOLD;
+    log.tcbo_gate_open = tcbo_gate_open();
 
     CostInputs inputs{theta_, w_, n_, eigenvalues_, eigenvectors_, reference_, std::nullopt, tcbo_p_h1_};
     if (pgbo_) inputs.field = field;
@@ -135,8 +135,7 @@ StepLog SSGFEngine::outer_step() {
     // z moves before the controller runs, so the refusal it decides now slows the next step's z update.
     step_latent();
 
-    const double h_frob = pgbo_ ? pgbo_->h_frob() : 0.0;
-    const physics::L16Inputs controls{log.costs.c7, log.costs.c8, log.costs.c10, tcbo_p_h1_, h_frob};
+    const physics::L16Inputs controls{log.costs.c7, log.costs.c8, log.costs.c10, tcbo_p_h1_, log.pgbo_h_frob};
     const physics::L16Output out = controller_.step(theta_, log.r_global, phase_locking_value(), DT, eigenvectors_,
                                                     n_, reference_, n_, controls);
     log.h_rec = out.h_rec;

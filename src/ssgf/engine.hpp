@@ -68,6 +68,8 @@ public:
     std::span<const double> weights() const noexcept { return w_; }
     std::span<const double> eigenvalues() const noexcept { return eigenvalues_; }
     double tcbo_p_h1() const noexcept { return tcbo_p_h1_; }
+    // Whether the boundary observable stands above the controller's boundary threshold.
+    bool tcbo_gate_open() const noexcept { return tcbo_p_h1_ > physics::L16Controller::BOUNDARY_THRESHOLD; }
     const physics::L16Controller& controller() const noexcept { return controller_; }
     const physics::PGBOEngine* pgbo() const noexcept { return pgbo_ ? &*pgbo_ : nullptr; }
 
