@@ -1,6 +1,5 @@
 #include "ssgf/decoder.hpp"
 
-#include <algorithm>
 #include <cmath>
 
 #include "types/error.hpp"

@@ -2,7 +2,8 @@
 // The library's failures as plain C++ values, and what the host sees of each:
 //
 // - InvalidArgument: an operation's own refusal of its input; ValueError carrying exactly the message.
-// - VexholdError: the scoring kernel's error, an InvalidArgument shown by its display form.
+// - VexholdError: the scoring kernel's configuration error, an InvalidArgument whose message starts with
+//   "config error: " (so also a ValueError).
 // - InternalFault: a broken invariant, or a limit that the host must respect and did not; PanicException
 //   carrying the message. Code that meets such a state throws this type and no other.
 //
