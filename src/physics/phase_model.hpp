@@ -2,6 +2,7 @@
 // The fixed data and small rules shared by the phase engines and the geometry engine: the layer count, the
 // default natural frequencies and coupling matrix, the generator, the order parameter and the phase wrap.
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -76,6 +77,28 @@ double order_parameter(std::span<const double> theta) noexcept;
 
 // The phase in [0, 2pi): fmod keeps the sign of x, so a negative remainder is moved up by one turn.
 double wrap_phase(double x) noexcept;
+
+// sin(theta_j - theta_i) at [i * n + j] for every ordered pair of n phases. The lower triangle is the negated
+// upper one: the difference negates exactly and the C library's sin is odd to the last bit, so half the sines
+// suffice. The diagonal holds theta_i - theta_i: +0 for a finite phase, which is its own sine, NaN otherwise.
+// Inline, so that a caller with a fixed n gets loops of that length.
+inline void pairwise_sines(const double* theta, std::size_t n, double* sines) noexcept {
+    for (std::size_t i = 0; i < n; ++i) {
+        sines[i * n + i] = theta[i] - theta[i];
+        for (std::size_t j = i + 1; j < n; ++j) {
+            const double s = std::sin(theta[j] - theta[i]);
+            sines[i * n + j] = s;
+            sines[j * n + i] = -s;
+        }
+    }
+}
+
+// The sum of a[j] * b[j] over j < n, in index order from +0.
+inline double row_dot(const double* a, const double* b, std::size_t n) noexcept {
+    double total = 0.0;
+    for (std::size_t j = 0; j < n; ++j) total += a[j] * b[j];
+    return total;
+}
 
 struct UPDEState {
     std::vector<double> theta;

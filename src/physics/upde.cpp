@@ -33,26 +33,15 @@ void UPDEStepper::step(UPDEState& state, std::vector<double>& next, XorShift64& 
     const std::vector<double>& theta = state.theta;
     if (theta.size() != n) throw InvalidArgument("theta length mismatch");
     if (!numeric::all_finite(theta)) throw InvalidArgument("input theta contains NaN or Inf");
-    // sin(theta_j - theta_i) for every ordered pair. The lower triangle is the negated upper one: the
-    // difference negates exactly and the C library's sin is odd to the last bit, so half the sines suffice.
-    // The diagonal is sin(+0) = +0, since theta_i - theta_i is +0 for every finite phase.
     std::array<double, n * n> sines;
-    for (std::size_t i = 0; i < n; ++i) {
-        sines[i * n + i] = 0.0;
-        for (std::size_t j = i + 1; j < n; ++j) {
-            double s = std::sin(theta[j] - theta[i]);
-            sines[i * n + j] = s;
-            sines[j * n + i] = -s;
-        }
-    }
+    pairwise_sines(theta.data(), n, sines.data());
     const double sqrt_dt = std::sqrt(dt_);
     const double noise_scale = sqrt_dt * noise_amplitude_;
     // With a zero noise scale the noise term is a signed zero, which changes the sum only when the drift
     // update itself is zero; otherwise the Gaussian's value is not needed, though its two draws still are.
     const bool silent = noise_scale == 0.0;
     for (std::size_t i = 0; i < n; ++i) {
-        double coupling = 0.0;
-        for (std::size_t j = 0; j < n; ++j) coupling += knm_[i * n + j] * sines[i * n + j];
+        const double coupling = row_dot(knm_.data() + i * n, sines.data() + i * n, n);
         double drift = field_pressure_ * std::cos(theta[i]) + (coupling + DEFAULT_OMEGA[i]);
         double base = theta[i] + drift * dt_;
         double noise;

@@ -3,15 +3,6 @@
 #include <cmath>
 
 namespace vexhold::ssgf {
-namespace {
-
-double row_dot(const double* a, const double* b, std::size_t n) noexcept {
-    double total = 0.0;
-    for (std::size_t j = 0; j < n; ++j) total += a[j] * b[j];
-    return total;
-}
-
-}  // namespace
 
 MicroCycleEngine::MicroCycleEngine(std::vector<double> omega, std::vector<double> k, double noise_amp,
                                    bool pgbo_enabled, std::uint64_t seed)
@@ -26,25 +17,15 @@ void MicroCycleEngine::run(std::span<double> theta, std::span<const double> w, s
 
 void MicroCycleEngine::step(std::span<double> theta, std::span<const double> w, std::span<const double> field) {
     const std::size_t n = n_;
-    double* sines = sin_table_.data();
-    // sin(theta_j - theta_i) for every ordered pair. The lower triangle is the negated upper one: the
-    // difference negates exactly and the C library's sin is odd to the last bit. On the diagonal the
-    // difference is +0 (or NaN for a NaN phase), which is its own sine.
-    for (std::size_t i = 0; i < n; ++i) {
-        sines[i * n + i] = theta[i] - theta[i];
-        for (std::size_t j = i + 1; j < n; ++j) {
-            const double s = std::sin(theta[j] - theta[i]);
-            sines[i * n + j] = s;
-            sines[j * n + i] = -s;
-        }
-    }
+    physics::pairwise_sines(theta.data(), n, sin_table_.data());
+    const double* sines = sin_table_.data();
     // The noise sits inside the velocity, so a micro step moves a phase by dt * sqrt(dt) * noise_amp * g.
     const double noise_scale = std::sqrt(DT) * noise_amp_;
     for (std::size_t i = 0; i < n; ++i) {
         const double* row = sines + i * n;
-        const double kc = row_dot(k_.data() + i * n, row, n);
-        const double wc = row_dot(w.data() + i * n, row, n);
-        const double hc = field.empty() ? 0.0 : row_dot(field.data() + i * n, row, n);
+        const double kc = physics::row_dot(k_.data() + i * n, row, n);
+        const double wc = physics::row_dot(w.data() + i * n, row, n);
+        const double hc = field.empty() ? 0.0 : physics::row_dot(field.data() + i * n, row, n);
         // Two uniform draws per node and step, whatever the noise amplitude.
         const double g = rng_.next_gaussian();
         dtheta_[i] = (omega_[i] + kc) + W_GAIN * wc + pgbo_gain_ * hc + FIELD_PRESSURE * std::cos(theta[i]) +
