@@ -68,8 +68,11 @@ double CircularMoments::resultant_length() const noexcept {
 }
 
 double order_parameter(std::span<const double> theta) noexcept {
-    if (theta.empty()) return 0.0;
-    return circular_moments(theta).resultant_length();
+    return order_parameter(circular_moments(theta), theta.size());
+}
+
+double order_parameter(const CircularMoments& moments, std::size_t count) noexcept {
+    return count == 0 ? 0.0 : moments.resultant_length();
 }
 
 double wrap_phase(double x) noexcept {

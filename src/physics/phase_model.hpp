@@ -74,6 +74,8 @@ CircularMoments circular_moments(std::span<const double> theta) noexcept;
 
 // Kuramoto order parameter R = |mean of e^(i theta)|, capped at 1; 0 for an empty vector.
 double order_parameter(std::span<const double> theta) noexcept;
+// The same R from the moments of `count` phases, for a caller that needs the moments as well.
+double order_parameter(const CircularMoments& moments, std::size_t count) noexcept;
 
 // The phase in [0, 2pi): fmod keeps the sign of x, so a negative remainder is moved up by one turn.
 double wrap_phase(double x) noexcept;

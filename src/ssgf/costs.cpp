@@ -26,7 +26,7 @@ CostTerms compute_costs(const CostInputs& in) {
     const std::size_t m = in.theta.size();
     CostTerms c;
 
-    const physics::CircularMoments phases = physics::circular_moments(in.theta);
+    const physics::CircularMoments& phases = in.phases;
     // A NaN R (phases that are not all finite) costs nothing: the NaN-ignoring minimum turns it into 1.
     c.c_micro = m == 0 ? 1.0 : 1.0 - numeric::min(phases.resultant_length(), 1.0);
 

@@ -6,6 +6,8 @@
 #include <optional>
 #include <span>
 
+#include "physics/phase_model.hpp"
+
 namespace vexhold::ssgf {
 
 struct CostTerms {
@@ -28,6 +30,7 @@ inline constexpr std::size_t ANCHOR_NODE = 8;
 
 struct CostInputs {
     std::span<const double> theta;
+    physics::CircularMoments phases;  // of theta
     std::span<const double> w;
     std::size_t n;
     std::span<const double> eigenvalues;   // ascending

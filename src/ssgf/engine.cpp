@@ -119,7 +119,9 @@ StepLog SSGFEngine::outer_step() {
         field = pgbo_->h_munu();
     }
     micro_.run(theta_, w_, field, n_micro_);
-    log.r_global = physics::order_parameter(theta_);
+    // The phases keep these values for the rest of the step; their moments serve R and the cost terms.
+    const physics::CircularMoments phases = physics::circular_moments(theta_);
+    log.r_global = physics::order_parameter(phases, theta_.size());
 
     bridge_.compute_eigenpairs(w_, eigenvalues_, eigenvectors_);
     log.eigval_ordered = eigenvalues_ordered(eigenvalues_);
@@ -128,7 +130,7 @@ StepLog SSGFEngine::outer_step() {
     log.tcbo_p_h1 = tcbo_p_h1_;
     log.tcbo_gate_open = tcbo_gate_open();
 
-    CostInputs inputs{theta_, w_, n_, eigenvalues_, eigenvectors_, reference_, std::nullopt, tcbo_p_h1_};
+    CostInputs inputs{theta_, phases, w_, n_, eigenvalues_, eigenvectors_, reference_, std::nullopt, tcbo_p_h1_};
     if (pgbo_) inputs.field = field;
     log.costs = compute_costs(inputs);
 
