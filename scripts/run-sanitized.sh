@@ -12,5 +12,6 @@ export PYTHONMALLOC=malloc
 # The interpreter is not instrumented and keeps objects alive until exit, so leaks are not checked. Tests that
 # ask for an impossible allocation on purpose expect a MemoryError, not an abort. Stop at the first report.
 export ASAN_OPTIONS="detect_leaks=0:allocator_may_return_null=1:log_path=$logs/python"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:log_path=$logs/python"
+source "$(dirname "${BASH_SOURCE[0]}")/sanitizer-options.sh"
+export UBSAN_OPTIONS="$UBSAN_STOP:log_path=$logs/python"
 exec "$@"

@@ -35,8 +35,8 @@ print_reports() {
 trap print_reports EXIT
 
 # Stop at the first report of either sanitizer, with a symbolised stack.
-ubsan="print_stacktrace=1:halt_on_error=1"
-ASAN_OPTIONS="detect_leaks=1:log_path=$logs/cpp-tests" UBSAN_OPTIONS="$ubsan:log_path=$logs/cpp-tests" \
+source scripts/sanitizer-options.sh
+ASAN_OPTIONS="detect_leaks=1:log_path=$logs/cpp-tests" UBSAN_OPTIONS="$UBSAN_STOP:log_path=$logs/cpp-tests" \
   ctest --test-dir build/sanitized-cpp-tests --output-on-failure
 
 VEXHOLD_SANITIZER_LOGS="$logs" scripts/run-sanitized.sh python -m pytest -q -p no:cacheprovider \
