@@ -46,8 +46,10 @@ const std::array<Fallacy, 8>& fallacy_patterns() {
 
 std::vector<std::pair<std::string_view, std::string>> detect_fallacies(std::string_view text) {
     std::vector<std::pair<std::string_view, std::string>> found;
-    for (const Fallacy& fallacy : fallacy_patterns()) {
-        fallacy.pattern.for_each_match(text, [&](regex::Match m) {
+    const std::array<Fallacy, 8>& fallacies = fallacy_patterns();
+    const regex::Utf8Text checked(text);  // checked once for all the patterns
+    for (const Fallacy& fallacy : fallacies) {
+        fallacy.pattern.for_each_match(checked, [&](regex::Match m) {
             found.emplace_back(fallacy.name, text.substr(m.start, m.end - m.start));
         });
     }

@@ -24,7 +24,7 @@ std::optional<std::int32_t> read_year(std::string_view digits) {
     return year;
 }
 
-std::vector<std::int32_t> years_of(const regex::Regex& re, std::string_view text) {
+std::vector<std::int32_t> years_of(const regex::Regex& re, const regex::Utf8Text& text) {
     std::vector<std::int32_t> years;
     re.for_each_captures(text, [&](const regex::Captures& groups) {
         if (std::optional<std::int32_t> year = read_year(groups.str(1))) years.push_back(*year);
@@ -32,6 +32,7 @@ std::vector<std::int32_t> years_of(const regex::Regex& re, std::string_view text
     return years;
 }
 
+// The text is checked to be UTF-8 once, when the checker is made, and not again by each of its searches.
 class Checker {
 public:
     Checker(std::string_view text, std::int32_t current_year) : text_(text), current_year_(current_year) {}
@@ -169,7 +170,7 @@ private:
         });
     }
 
-    std::string_view text_;
+    regex::Utf8Text text_;
     std::int32_t current_year_;
     NumericReport report_;
 };
