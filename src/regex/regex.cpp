@@ -12,7 +12,9 @@ namespace {
 
 std::shared_ptr<const detail::Program> compile(std::string_view pattern, Syntax syntax) {
     if (syntax == Syntax::internal) {
-        return std::make_shared<detail::Program>(detail::Pcre2Pattern{.text = detail::translate_internal(pattern)}, syntax);
+        detail::Pcre2Pattern translated;
+        translated.text = detail::translate_internal(pattern);
+        return std::make_shared<detail::Program>(translated, syntax);
     }
     return std::make_shared<detail::Program>(detail::write_pcre2(detail::parse_dialect(pattern)), syntax);
 }
