@@ -61,7 +61,7 @@ std::size_t ranges(const std::vector<CodePointRange>& list) {
 std::size_t char_class(const ClassExpr& e) {
     switch (e.kind) {
         case ClassExpr::Kind::ranges:
-            return ranges(e.ranges);
+            return ranges(e.ranges());
         case ClassExpr::Kind::property:
             return property_size(e.property);
         default: {

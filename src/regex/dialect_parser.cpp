@@ -848,21 +848,27 @@ private:
                 // Without Unicode, case folding is ASCII only: 'k' does not match the Kelvin sign.
                 item.node.kind = Node::Kind::char_class;
                 item.node.char_class = ClassExpr::of_ranges(ranges_of(fold_ascii(byte_range(c, c))));
-                item.size = compiled_size::ranges(item.node.char_class.ranges);
+                item.size = compiled_size::ranges(item.node.char_class.ranges());
+                return;
+            }
+        }
+        if (flags_.unicode && flags_.case_insensitive) {
+            if (std::optional<std::vector<CodePointRange>> variants = case_variants(c)) {
+                item.node.kind = Node::Kind::char_class;
+                item.node.char_class = ClassExpr::of_ranges(std::move(*variants));
+                item.size = compiled_size::ranges(item.node.char_class.ranges());
                 return;
             }
         }
         item.node.kind = Node::Kind::literal;
         item.node.text = encode_utf8(c);
-        item.node.caseless = flags_.unicode && flags_.case_insensitive && has_case_variants(c);
-        item.size = compiled_size::literal(c, item.node.caseless);
+        item.size = compiled_size::literal(c, false);
     }
 
     void set_class(Item& item, const ClassSyntax& syntax) {
         item.node.kind = Node::Kind::char_class;
         if (flags_.unicode) {
             item.node.char_class = unicode_class(syntax);
-            item.node.caseless = flags_.case_insensitive;
         } else {
             ByteSet bytes = byte_class(syntax);
             item.node.char_class = ClassExpr::of_ranges(ranges_of(bytes));
@@ -870,9 +876,16 @@ private:
         item.size = compiled_size::char_class(item.node.char_class);
     }
 
+    // A class under the current flags. Case folding applies where the dialect applies it: to a bracketed class
+    // before its negation, to both operands of a set operation, and to a \p class before \P negates it; \w \d \s
+    // are closed under it already.
     ClassExpr unicode_class(const ClassSyntax& s) {
         using Kind = ClassExpr::Kind;
         auto negate_if = [](bool negated, ClassExpr e) { return negated ? ClassExpr::complement_of(std::move(e)) : e; };
+        auto folded = [&](ClassExpr e) { return flags_.case_insensitive ? case_closure(std::move(e)) : e; };
+        auto operation = [&](Kind kind) {
+            return ClassExpr::combine(kind, folded(unicode_class(s.items[0])), folded(unicode_class(s.items[1])));
+        };
         switch (s.kind) {
             case ClassSyntax::Kind::literal:
                 return ClassExpr::of_ranges({{s.first, s.first}});
@@ -898,18 +911,18 @@ private:
                 return negate_if(s.negated, std::move(ascii));
             }
             case ClassSyntax::Kind::bracketed:
-                return negate_if(s.negated, unicode_class(s.items.front()));
+                return negate_if(s.negated, folded(unicode_class(s.items.front())));
             case ClassSyntax::Kind::union_of: {
                 ClassExpr u = ClassExpr::of_ranges({});
                 for (const auto& item : s.items) u = ClassExpr::combine(Kind::union_of, std::move(u), unicode_class(item));
                 return u;
             }
             case ClassSyntax::Kind::intersection:
-                return ClassExpr::combine(Kind::intersection, unicode_class(s.items[0]), unicode_class(s.items[1]));
+                return operation(Kind::intersection);
             case ClassSyntax::Kind::difference:
-                return ClassExpr::combine(Kind::difference, unicode_class(s.items[0]), unicode_class(s.items[1]));
+                return operation(Kind::difference);
             case ClassSyntax::Kind::symmetric_difference:
-                return ClassExpr::combine(Kind::symmetric_difference, unicode_class(s.items[0]), unicode_class(s.items[1]));
+                return operation(Kind::symmetric_difference);
         }
         return {};
     }

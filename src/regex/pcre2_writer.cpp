@@ -32,17 +32,7 @@ std::string escaped(char32_t c) {
     return buffer;
 }
 
-// Surrogate code points never occur in UTF-8 text, and the engine refuses them in a pattern.
-std::vector<CodePointRange> without_surrogates(const std::vector<CodePointRange>& ranges) {
-    std::vector<CodePointRange> out;
-    for (auto [lo, hi] : ranges) {
-        if (lo < 0xD800) out.emplace_back(lo, std::min<char32_t>(hi, 0xD7FF));
-        if (hi > 0xDFFF) out.emplace_back(std::max<char32_t>(lo, 0xE000), hi);
-    }
-    return out;
-}
-
-// The contents of a bracketed class for ranges that hold no surrogate, without the brackets.
+// The contents of a bracketed class for ranges, without the brackets.
 std::string listed_ranges(const std::vector<CodePointRange>& ranges) {
     std::string out;
     for (auto [lo, hi] : ranges) {
@@ -51,8 +41,6 @@ std::string listed_ranges(const std::vector<CodePointRange>& ranges) {
     }
     return out;
 }
-
-std::string range_items(const std::vector<CodePointRange>& all) { return listed_ranges(without_surrogates(all)); }
 
 std::string property_item(const ClassExpr& e) { return (e.negated ? "\\P{" : "\\p{") + e.property + "}"; }
 
@@ -65,7 +53,7 @@ bool is_item_list(const ClassExpr& e) {
 }
 
 std::string items_of(const ClassExpr& e) {
-    if (e.kind == ClassExpr::Kind::ranges) return range_items(e.ranges);
+    if (e.kind == ClassExpr::Kind::ranges) return listed_ranges(e.ranges());
     if (e.kind == ClassExpr::Kind::property) return property_item(e);
     std::string out;
     for (const auto& operand : e.operands) out += items_of(operand);
@@ -78,7 +66,7 @@ Piece write_class(const ClassExpr& e) {
     using Kind = ClassExpr::Kind;
     switch (e.kind) {
         case Kind::ranges: {
-            std::vector<CodePointRange> ranges = without_surrogates(e.ranges);
+            const std::vector<CodePointRange>& ranges = e.ranges();
             if (ranges.empty()) return {"(?!)", false};
             if (ranges.size() == 1 && ranges.front().first == ranges.front().second) {
                 return {escaped(ranges.front().first), true};
@@ -95,7 +83,7 @@ Piece write_class(const ClassExpr& e) {
         }
         case Kind::complement: {
             const ClassExpr& inner = e.operands.front();
-            if (inner.kind == Kind::ranges && without_surrogates(inner.ranges).empty()) return {std::string(ANY_CHAR), true};
+            if (inner.kind == Kind::ranges && inner.ranges().empty()) return {std::string(ANY_CHAR), true};
             if (is_item_list(inner)) return {"[^" + items_of(inner) + "]", true};
             return group_of("(?!" + write_class(inner).text + ")" + std::string(ANY_CHAR));
         }
@@ -111,18 +99,27 @@ Piece write_class(const ClassExpr& e) {
     return {};
 }
 
-// Whether case folding can change what a class matches: only its explicit ranges are folded by the engine.
-bool folds(const ClassExpr& e) {
-    if (e.kind == ClassExpr::Kind::ranges) {
-        return std::any_of(e.ranges.begin(), e.ranges.end(), [](const CodePointRange& r) {
-            if (r.second >= 0x80 || r.second - r.first >= 26) return true;
-            for (char32_t c = r.first; c <= r.second; ++c) {
-                if (has_case_variants(c)) return true;
-            }
-            return false;
-        });
+// The lowercase ASCII letter whose case variants (for k and s, also U+212A and U+017F) are exactly the class's
+// members: the engine's own (?i) matches those sets, and keeps its fast literal search for them.
+std::optional<char> ascii_letter_variants(const ClassExpr& e) {
+    if (e.kind != ClassExpr::Kind::ranges || e.ranges().empty()) return std::nullopt;
+    char32_t first = e.ranges().front().first;
+    if (first < 'A' || first > 'Z') return std::nullopt;
+    char letter = static_cast<char>(first - 'A' + 'a');
+    std::optional<std::vector<CodePointRange>> variants = case_variants(static_cast<char32_t>(letter));
+    if (!variants || *variants != e.ranges()) return std::nullopt;
+    return letter;
+}
+
+// Whether a concatenation item can join a run written under (?i): a letter's case variants, or a literal
+// character that has none.
+bool joins_caseless_run(const Node& node) {
+    if (node.kind == Node::Kind::char_class) return ascii_letter_variants(node.char_class).has_value();
+    if (node.kind != Node::Kind::literal) return false;
+    for (std::size_t i = 0; i < node.text.size();) {
+        if (case_variants(decode_utf8(node.text, i))) return false;
     }
-    return std::any_of(e.operands.begin(), e.operands.end(), folds);
+    return true;
 }
 
 struct WordClass {
@@ -193,7 +190,7 @@ bool nullable(const Node& node) {
 std::optional<bool> class_in_word(const ClassExpr& e, bool ascii) {
     switch (e.kind) {
         case ClassExpr::Kind::ranges:
-            switch (word_relation(e.ranges, ascii)) {
+            switch (word_relation(e.ranges(), ascii)) {
                 case WordRelation::inside: return true;
                 case WordRelation::outside: return false;
                 case WordRelation::mixed: return std::nullopt;
@@ -298,45 +295,53 @@ public:
         return pattern;
     }
 
-    Piece write(const Node& node, bool caseless) {
+    Piece write(const Node& node) {
         switch (node.kind) {
             case Node::Kind::empty:
                 return {"", false};
             case Node::Kind::literal:
-                return with_case(literal_text(node), is_one_character(node.text), node.caseless, caseless);
-            case Node::Kind::char_class: {
-                Piece piece = write_class(node.char_class);
-                if (!folds(node.char_class)) return piece;
-                return with_case(piece.text, piece.atom, node.caseless, caseless);
-            }
+                return {literal_text(node.text), is_one_character(node.text)};
+            case Node::Kind::char_class:
+                if (std::optional<char> letter = ascii_letter_variants(node.char_class)) {
+                    return {std::string("(?i:") + *letter + ")", true};
+                }
+                return write_class(node.char_class);
             case Node::Kind::assertion:
                 return {assertion_text(node.assertion, node.ascii_word), false};
             case Node::Kind::repetition:
-                return repetition(node, caseless);
+                return repetition(node);
             case Node::Kind::group: {
                 if (node.capturing) copies_.at(node.capture_index).push_back(++last_group_);
-                std::string inner = write(node.children.front(), caseless).text;
+                std::string inner = write(node.children.front()).text;
                 return {(node.capturing ? "(" : "(?:") + inner + ")", true};
             }
             case Node::Kind::concat: {
                 std::string text;
                 for (std::size_t i = 0; i < node.children.size(); ++i) {
-                    // Runs of literals with the same case rule are written as one piece.
+                    // Runs of literals, and runs of letters matched in either case, are written as one piece.
                     const Node& child = node.children[i];
-                    if (child.kind == Node::Kind::literal) {
-                        Node run = child;
-                        while (i + 1 < node.children.size() && node.children[i + 1].kind == Node::Kind::literal &&
-                               node.children[i + 1].caseless == child.caseless) {
-                            run.text += node.children[++i].text;
+                    if (child.kind == Node::Kind::char_class && joins_caseless_run(child)) {
+                        std::string run;
+                        for (; i < node.children.size() && joins_caseless_run(node.children[i]); ++i) {
+                            const Node& item = node.children[i];
+                            if (item.kind == Node::Kind::literal) run += literal_text(item.text);
+                            else run += *ascii_letter_variants(item.char_class);
                         }
-                        text += write(run, caseless).text;
+                        --i;
+                        text += "(?i:" + run + ")";
+                    } else if (child.kind == Node::Kind::literal) {
+                        std::string run = child.text;
+                        while (i + 1 < node.children.size() && node.children[i + 1].kind == Node::Kind::literal) {
+                            run += node.children[++i].text;
+                        }
+                        text += literal_text(run);
                     } else if (child.kind == Node::Kind::assertion) {
                         std::optional<std::string> reduced = reduced_boundary(
                             child.assertion, child.ascii_word, neighbour_in_word(node, i, true, child.ascii_word),
                             neighbour_in_word(node, i, false, child.ascii_word));
-                        text += reduced ? *reduced : write(child, caseless).text;
+                        text += reduced ? *reduced : write(child).text;
                     } else {
-                        text += write(child, caseless).text;
+                        text += write(child).text;
                     }
                 }
                 return {text, false};
@@ -345,7 +350,7 @@ public:
                 std::string text;
                 for (std::size_t i = 0; i < node.children.size(); ++i) {
                     if (i > 0) text += "|";
-                    text += write(node.children[i], caseless).text;
+                    text += write(node.children[i]).text;
                 }
                 return {text, false};
             }
@@ -374,9 +379,8 @@ private:
         return std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }) == 1;
     }
 
-    static std::string literal_text(const Node& node) {
+    static std::string literal_text(const std::string& t) {
         std::string out;
-        const std::string& t = node.text;
         for (std::size_t i = 0; i < t.size();) {
             auto b = static_cast<unsigned char>(t[i]);
             std::size_t n = utf8_length(b);
@@ -387,28 +391,23 @@ private:
         return out;
     }
 
-    static Piece with_case(std::string text, bool atom, bool wanted, bool current) {
-        if (wanted == current) return {std::move(text), atom};
-        return {(wanted ? "(?i:" : "(?-i:") + text + ")", true};
-    }
-
     // An unbounded loop over an operand that can match the empty string. The dialect's engine ends such a loop
     // after an empty first pass, and never takes a later pass that matches nothing, where the engine would accept
     // that pass and stop. So the first pass is written out on its own, and the repeated copy is guarded by
     // callouts against the positions held by empty marker groups: a later pass must not start where the first
     // began, nor end where it began itself.
-    Piece progress_loop(const Node& node, bool caseless) {
+    Piece progress_loop(const Node& node) {
         const Node& operand = node.children.front();
         std::string lazy = node.greedy ? "" : "?";
         std::string text;
         if (node.min >= 2) {
-            Piece prefix = write(operand, caseless);
+            Piece prefix = write(operand);
             text = (prefix.atom ? prefix.text : "(?:" + prefix.text + ")") + count_text(node.min - 1, node.min - 1);
         }
         std::uint32_t first = ++last_group_;
-        std::string first_pass = write(operand, caseless).text;
+        std::string first_pass = write(operand).text;
         std::uint32_t again = ++last_group_;
-        std::string repeated = write(operand, caseless).text;
+        std::string repeated = write(operand).text;
         std::string loop = "()" + first_pass + "(?:" + progress_check(first) + "()" + repeated + progress_check(again) +
                            ")*" + lazy;
         checks_progress_ = true;
@@ -416,15 +415,15 @@ private:
         return {text + loop, false};
     }
 
-    Piece repetition(const Node& node, bool caseless) {
+    Piece repetition(const Node& node) {
         if (!node.max && nullable(node.children.front())) {
             if (node.min > MAX_ENGINE_COUNT) {
                 throw InvalidArgument("regex parse error: a repetition count above " + std::to_string(MAX_ENGINE_COUNT) +
                                       " is not supported for an operand that can match the empty string");
             }
-            return progress_loop(node, caseless);
+            return progress_loop(node);
         }
-        Piece inner = write(node.children.front(), caseless);
+        Piece inner = write(node.children.front());
         std::string operand = inner.atom ? inner.text : "(?:" + inner.text + ")";
         std::string lazy = node.greedy ? "" : "?";
         std::uint32_t min = node.min;
@@ -455,16 +454,7 @@ const std::string& space_items() {
 }
 
 const std::string& non_space_items() {
-    static const std::string items = [] {
-        std::vector<CodePointRange> complement;
-        char32_t next = 0;
-        for (auto [lo, hi] : space_class().ranges) {
-            if (lo > next) complement.emplace_back(next, lo - 1);
-            next = hi + 1;
-        }
-        complement.emplace_back(next, 0x10FFFF);
-        return range_items(complement);
-    }();
+    static const std::string items = listed_ranges(complement_of(space_class().ranges()));
     return items;
 }
 
@@ -527,7 +517,6 @@ bool collect_characters(const Node& node, std::vector<CodePointRange>& out) {
         case Node::Kind::assertion:
             return true;
         case Node::Kind::literal: {
-            if (node.caseless) return false;
             for (std::size_t i = 0; i < node.text.size();) {
                 char32_t c = decode_utf8(node.text, i);
                 out.emplace_back(c, c);
@@ -535,8 +524,8 @@ bool collect_characters(const Node& node, std::vector<CodePointRange>& out) {
             return true;
         }
         case Node::Kind::char_class:
-            if (node.char_class.kind != ClassExpr::Kind::ranges || (node.caseless && folds(node.char_class))) return false;
-            out.insert(out.end(), node.char_class.ranges.begin(), node.char_class.ranges.end());
+            if (node.char_class.kind != ClassExpr::Kind::ranges) return false;
+            out.insert(out.end(), node.char_class.ranges().begin(), node.char_class.ranges().end());
             return true;
         default:
             return std::all_of(node.children.begin(), node.children.end(),
@@ -551,20 +540,19 @@ void find_anchor(const ParsedPattern& parsed, Pcre2Pattern& pattern) {
     std::vector<CodePointRange> before;
     for (std::size_t k = 0; k < root.children.size(); ++k) {
         const Node& child = root.children[k];
-        if (child.kind == Node::Kind::literal && !child.caseless && !child.text.empty() &&
+        if (child.kind == Node::Kind::literal && !child.text.empty() &&
             static_cast<unsigned char>(child.text[0]) < 0x80) {
             char32_t c = static_cast<unsigned char>(child.text[0]);
             ClassExpr set = ClassExpr::of_ranges(before);
-            bool excluded = std::none_of(set.ranges.begin(), set.ranges.end(),
-                                         [&](const CodePointRange& r) { return r.first <= c && c <= r.second; });
+            bool excluded = !contains(set.ranges(), c);
             if (excluded) {
                 pattern.anchor = child.text[0];
-                pattern.before = std::move(set.ranges);
+                pattern.before = set.ranges();
                 Node rest;
                 rest.kind = Node::Kind::concat;
                 rest.children.assign(root.children.begin() + static_cast<std::ptrdiff_t>(k), root.children.end());
                 Writer writer(parsed.capture_count);
-                std::string text = writer.write(rest, false).text;
+                std::string text = writer.write(rest).text;
                 Pcre2Pattern from_anchor = writer.finish(std::move(text));
                 pattern.from_anchor = std::move(from_anchor.text);
                 pattern.from_anchor_checks_progress = from_anchor.checks_progress;
@@ -579,7 +567,7 @@ void find_anchor(const ParsedPattern& parsed, Pcre2Pattern& pattern) {
 
 Pcre2Pattern write_pcre2(const ParsedPattern& parsed) {
     Writer writer(parsed.capture_count);
-    std::string text = writer.write(parsed.root, false).text;
+    std::string text = writer.write(parsed.root).text;
     Pcre2Pattern pattern = writer.finish(std::move(text));
     find_anchor(parsed, pattern);
     return pattern;

@@ -3,6 +3,7 @@
 // writing it out for PCRE2 needs no knowledge of the dialect's flags or escapes.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -11,12 +12,16 @@
 namespace vexhold::regex::detail {
 
 using CodePointRange = std::pair<char32_t, char32_t>;  // inclusive
+// Sorted, disjoint, not adjacent, and free of surrogates (which no UTF-8 text holds). Shared, because the sets
+// behind \w or a property are large and a pattern may name them many times.
+using CodePointSet = std::shared_ptr<const std::vector<CodePointRange>>;
 
-// A set of characters as an expression the engine can test in one step.
+// A set of characters as an expression: the exact members, and a form PCRE2 can test in one step (its own
+// property names keep large sets compact).
 struct ClassExpr {
     enum class Kind {
         ranges,                // exactly the listed code points
-        property,              // an engine property, `name` as written inside \p{...}
+        property,              // an engine property, `property` as written inside \p{...}; `members` are its members
         union_of,              // any operand
         intersection,          // both operands
         difference,            // the first operand and not the second
@@ -24,16 +29,29 @@ struct ClassExpr {
         complement,            // not the operand
     };
     Kind kind = Kind::ranges;
-    std::vector<CodePointRange> ranges;  // sorted, disjoint, not adjacent
+    CodePointSet members;  // ranges and property (a property's members before `negated` applies)
     std::string property;
     bool negated = false;  // a property's \P form
     std::vector<ClassExpr> operands;
 
     static ClassExpr of_ranges(std::vector<CodePointRange> ranges);
-    static ClassExpr of_property(std::string name, bool negated = false);
+    static ClassExpr of_set(CodePointSet set);
+    static ClassExpr of_property(std::string name, CodePointSet members, bool negated = false);
     static ClassExpr combine(Kind kind, ClassExpr a, ClassExpr b);
     static ClassExpr complement_of(ClassExpr operand);
+
+    const std::vector<CodePointRange>& ranges() const { return *members; }
 };
+
+// The exact members of a class expression.
+CodePointSet code_points(const ClassExpr& e);
+
+// Set operations on sorted, disjoint ranges; the complement leaves out the surrogates.
+std::vector<CodePointRange> normalised(std::vector<CodePointRange> ranges);
+std::vector<CodePointRange> union_of(const std::vector<CodePointRange>& a, const std::vector<CodePointRange>& b);
+std::vector<CodePointRange> intersection_of(const std::vector<CodePointRange>& a, const std::vector<CodePointRange>& b);
+std::vector<CodePointRange> complement_of(const std::vector<CodePointRange>& a);
+bool contains(const std::vector<CodePointRange>& set, char32_t c) noexcept;
 
 enum class Assertion {
     start_text,
@@ -54,10 +72,8 @@ struct Node {
     enum class Kind { empty, literal, char_class, assertion, repetition, group, concat, alternation };
     Kind kind = Kind::empty;
 
-    // literal: UTF-8 text matched exactly, or under the engine's Unicode simple case folding when `caseless`.
+    // literal: UTF-8 text matched exactly. Case-insensitive characters are classes of their case variants.
     std::string text;
-    // literal, char_class: whether the engine must fold case here (the dialect's (?i) in Unicode mode).
-    bool caseless = false;
     ClassExpr char_class;
     Assertion assertion = Assertion::start_text;
     bool ascii_word = false;  // word assertions: ASCII word characters (the dialect's (?-u))

@@ -191,26 +191,36 @@ public:
                 orbit.push_back(c);
             }
         }
-        for (const auto& [folded, orbit] : orbits_) {
-            for (UChar32 c : orbit) members_.add(c);
+        for (auto& [folded, orbit] : orbits_) {
+            std::sort(orbit.begin(), orbit.end());
+            for (UChar32 c : orbit) {
+                members_.add(c);
+                orbit_of_[c] = folded;
+            }
         }
         members_.freeze();
     }
 
     bool has_variants(UChar32 c) const { return members_.contains(c); }
 
-    icu::UnicodeSet closure(const icu::UnicodeSet& set) const {
-        icu::UnicodeSet out(set);
+    const std::vector<UChar32>* orbit(UChar32 c) const {
+        auto folded = orbit_of_.find(c);
+        return folded == orbit_of_.end() ? nullptr : &orbits_.at(folded->second);
+    }
+
+    std::vector<CodePointRange> closure(const std::vector<CodePointRange>& set) const {
+        std::vector<CodePointRange> out = set;
         for (const auto& [folded, orbit] : orbits_) {
-            if (std::any_of(orbit.begin(), orbit.end(), [&](UChar32 c) { return set.contains(c); })) {
-                for (UChar32 c : orbit) out.add(c);
+            if (std::any_of(orbit.begin(), orbit.end(), [&](UChar32 c) { return contains(set, static_cast<char32_t>(c)); })) {
+                for (UChar32 c : orbit) out.emplace_back(c, c);
             }
         }
-        return out;
+        return normalised(std::move(out));
     }
 
 private:
     std::unordered_map<UChar32, std::vector<UChar32>> orbits_;
+    std::unordered_map<UChar32, UChar32> orbit_of_;
     icu::UnicodeSet members_;
 };
 
@@ -225,14 +235,20 @@ std::vector<CodePointRange> ranges_of(const icu::UnicodeSet& set) {
     for (int32_t i = 0; i < set.getRangeCount(); ++i) {
         out.emplace_back(static_cast<char32_t>(set.getRangeStart(i)), static_cast<char32_t>(set.getRangeEnd(i)));
     }
-    return out;
+    return normalised(std::move(out));
+}
+
+CodePointSet shared_ranges(const icu::UnicodeSet& set) {
+    return std::make_shared<const std::vector<CodePointRange>>(ranges_of(set));
 }
 
 ClassExpr class_of(const Found& found) {
     if (!found.engine_name.empty() && static_cast<std::size_t>(found.set.getRangeCount()) > MAX_EXPLICIT_RANGES) {
-        return ClassExpr::of_property(found.engine_name, found.engine_negated);
+        icu::UnicodeSet engine_set = found.set;
+        if (found.engine_negated) engine_set.complement();
+        return ClassExpr::of_property(found.engine_name, shared_ranges(engine_set), found.engine_negated);
     }
-    return ClassExpr::of_ranges(ranges_of(found.set));
+    return ClassExpr::of_set(shared_ranges(found.set));
 }
 
 // Resolves a bare name (or single letter): a binary property, else a general category, else a script. A name
@@ -291,26 +307,62 @@ PropertyLookup property_class(std::string_view name, const std::optional<std::st
     PropertyLookup result = value ? lookup_value(normalise_name(name), normalise_name(*value), found)
                                   : lookup_name(normalise_name(name), found);
     if (result != PropertyLookup::found) return result;
-    if (case_insensitive) {
-        icu::UnicodeSet closed = case_orbits().closure(found->set);
-        if (closed != found->set) found = Found{closed, ""};
-    }
     out = class_of(*found);
+    if (case_insensitive) out = case_closure(std::move(out));
     if (not_equal) out = ClassExpr::complement_of(std::move(out));
     return PropertyLookup::found;
 }
 
-ClassExpr word_class() {
-    // The ASCII members first: the engine answers them from a bitmap before it looks up any property.
-    ClassExpr w = ClassExpr::combine(ClassExpr::Kind::union_of, ClassExpr::of_ranges({{'0', '9'}, {'A', 'Z'}, {'_', '_'}, {'a', 'z'}}),
-                                     ClassExpr::of_property("Alphabetic"));
-    for (const char* name : {"M", "Nd", "Pc", "Join_Control"}) {
-        w = ClassExpr::combine(ClassExpr::Kind::union_of, std::move(w), ClassExpr::of_property(name));
+ClassExpr case_closure(ClassExpr e) {
+    CodePointSet members = code_points(e);
+    std::vector<CodePointRange> closed = case_orbits().closure(*members);
+    if (closed == *members) return e;
+    // A class the engine names stays named, with the few variants it lacks listed beside it.
+    std::vector<CodePointRange> extra = intersection_of(closed, complement_of(*members));
+    if (e.kind != ClassExpr::Kind::ranges && extra.size() <= MAX_EXPLICIT_RANGES) {
+        return ClassExpr::combine(ClassExpr::Kind::union_of, std::move(e), ClassExpr::of_ranges(std::move(extra)));
     }
+    return ClassExpr::of_ranges(std::move(closed));
+}
+
+std::optional<std::vector<CodePointRange>> case_variants(char32_t c) {
+    const std::vector<UChar32>* orbit = case_orbits().orbit(static_cast<UChar32>(c));
+    if (orbit == nullptr) return std::nullopt;
+    std::vector<CodePointRange> out;
+    for (UChar32 member : *orbit) out.emplace_back(member, member);
+    return normalised(std::move(out));
+}
+
+namespace {
+
+CodePointSet property_members(UProperty property) {
+    return std::make_shared<const std::vector<CodePointRange>>(ranges_of(int_property_set(property, 1)));
+}
+
+}  // namespace
+
+ClassExpr word_class() {
+    static const ClassExpr w = [] {
+        // The ASCII members first: the engine answers them from a bitmap before it looks up any property.
+        ClassExpr u = ClassExpr::combine(ClassExpr::Kind::union_of,
+                                         ClassExpr::of_ranges({{'0', '9'}, {'A', 'Z'}, {'_', '_'}, {'a', 'z'}}),
+                                         ClassExpr::of_property("Alphabetic", property_members(UCHAR_ALPHABETIC)));
+        auto add = [&](const char* name, CodePointSet members) {
+            u = ClassExpr::combine(ClassExpr::Kind::union_of, std::move(u), ClassExpr::of_property(name, std::move(members)));
+        };
+        add("M", shared_ranges(general_category_set(U_GC_M_MASK)));
+        add("Nd", shared_ranges(general_category_set(U_GC_ND_MASK)));
+        add("Pc", shared_ranges(general_category_set(U_GC_PC_MASK)));
+        add("Join_Control", property_members(UCHAR_JOIN_CONTROL));
+        return u;
+    }();
     return w;
 }
 
-ClassExpr digit_class() { return ClassExpr::of_ranges(ranges_of(general_category_set(U_GC_ND_MASK))); }
+ClassExpr digit_class() {
+    static const ClassExpr d = ClassExpr::of_set(shared_ranges(general_category_set(U_GC_ND_MASK)));
+    return d;
+}
 
 const icu::UnicodeSet& word_set() {
     static const icu::UnicodeSet set = [] {
@@ -338,7 +390,10 @@ WordRelation word_relation(const std::vector<CodePointRange>& ranges, bool ascii
     return WordRelation::mixed;
 }
 
-ClassExpr space_class() { return ClassExpr::of_ranges(ranges_of(int_property_set(UCHAR_WHITE_SPACE, 1))); }
+ClassExpr space_class() {
+    static const ClassExpr s = ClassExpr::of_set(property_members(UCHAR_WHITE_SPACE));
+    return s;
+}
 
 bool has_case_variants(char32_t c) { return case_orbits().has_variants(static_cast<UChar32>(c)); }
 

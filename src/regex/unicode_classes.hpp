@@ -17,6 +17,11 @@ enum class PropertyLookup { found, property_not_found, value_not_found };
 PropertyLookup property_class(std::string_view name, const std::optional<std::string_view>& value, bool not_equal,
                               bool case_insensitive, ClassExpr& out);
 
+// The class closed under simple case folding, as (?i) makes it.
+ClassExpr case_closure(ClassExpr e);
+// The characters simple case folding relates `c` to, `c` included; nullopt when there are none.
+std::optional<std::vector<CodePointRange>> case_variants(char32_t c);
+
 // Word characters: Alphabetic, marks, decimal digits, connector punctuation and the joiners.
 ClassExpr word_class();
 ClassExpr digit_class();  // Nd, written out so that the engine can skip ahead to the digits of a text
