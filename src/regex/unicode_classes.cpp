@@ -181,7 +181,9 @@ std::optional<Found> binary_property(UProperty property) {
 class CaseOrbits {
 public:
     CaseOrbits() {
-        icu::UnicodeSet changes = int_property_set(UCHAR_CHANGES_WHEN_CASEFOLDED, 1);
+        // Case_Sensitive holds every source of a case mapping. Changes_When_Casefolded would miss characters that
+        // fold to their own canonical decomposition, as U+1FBE folds to U+03B9.
+        icu::UnicodeSet changes = int_property_set(UCHAR_CASE_SENSITIVE, 1);
         for (int32_t i = 0; i < changes.getRangeCount(); ++i) {
             for (UChar32 c = changes.getRangeStart(i); c <= changes.getRangeEnd(i); ++c) {
                 UChar32 folded = u_foldCase(c, U_FOLD_CASE_DEFAULT);
