@@ -89,11 +89,10 @@ class TestScanner:
         assert spans(email, "a.b-c" * 200_000 + "@x") == []
         assert spans(email, "a.b-c" * 200_000 + "@x.io") == [(0, 1_000_005)]
 
-    def test_a_pattern_too_costly_for_the_text_is_refused_not_read_as_no_match(self):
+    def test_a_pattern_that_backtracks_without_bound_still_gives_every_span(self):
         scanner = vk.PiiScanner([("digits", r"\d+"), ("runaway", "(a|aa)*[cd]")])
         assert scanner.scan("a" * 20 + "bc 1") == [("digits", 23, 24), ("runaway", 21, 22)]
-        with pytest.raises(ValueError, match="'runaway' is too costly for this text"):
-            scanner.scan("a" * 60 + "bc 1")
+        assert scanner.scan("a" * 60 + "bc 1") == [("digits", 63, 64), ("runaway", 61, 62)]
 
 
 # Where the dialect and PCRE2 read the same pattern differently; spans as the dialect's engine reports them.

@@ -3,7 +3,6 @@
 namespace vexhold::heuristics::claim_patterns {
 
 using regex::Regex;
-using regex::Syntax;
 
 // As written, a run of figures such as "1,1,1" after "from" is tried at every shorter length, and each length
 // scans the next 80 characters for "to" again: tens of steps per byte on text dense with "grew 5% of 1,1,1 to".
@@ -12,11 +11,11 @@ using regex::Syntax;
 // figure's, so those pieces are taken possessively: same matches, one scan per figure.
 const Regex& percent_change() {
     static const Regex re(
+        PERCENT_CHANGE_AS_WRITTEN,
         R"((?i)(?:grew|increased|decreased|dropped|rose|fell|declined|changed|gained|lost)\s++(?:by\s++)?)"
         R"((\d{1,10}+(?:\.\d{1,10}+)?+)\s*+%.{0,80}?\b(?:from|of)\s++\$?([\d,]{1,20}+(?:\.\d{1,10}+)?)\s*+)"
         R"((?:million|billion|thousand|[MBKmk])?.{0,80}?\bto\s++\$?([\d,]{1,20}(?:\.\d{1,10})?)\s*)"
-        R"((?:million|billion|thousand|[MBKmk])?)",
-        Syntax::internal);
+        R"((?:million|billion|thousand|[MBKmk])?)");
     return re;
 }
 
@@ -69,9 +68,9 @@ const Regex& number_unit() {
 //    one comes first, so only positions not preceded by a digit are tried.
 const Regex& earth_population() {
     static const Regex re(
+        EARTH_POPULATION_AS_WRITTEN,
         R"((?i)earth(?:(?>.*?population).*?(?<!\d)(\d++(?:\.\d++)?+)\s*+(billion|million))"
-        R"(|.*+(*SKIP)(*FAIL)))",
-        Syntax::internal);
+        R"(|.*+(*SKIP)(*FAIL)))");
     return re;
 }
 
@@ -85,9 +84,9 @@ const Regex& earth_population() {
 //    search resumes there.
 const Regex& speed_of_light() {
     static const Regex re(
+        SPEED_OF_LIGHT_AS_WRITTEN,
         R"((?i)speed\s+of\s+light(?:.*?(?<!\d)(?<!\d,)(\d++(?:,\d++)*+(?:\.\d++)?+)\s*+(km/s|m/s))"
-        R"(|(?:speed[^\S\n]+of[^\S\n]+light|(?!speed\s+of\s+light)[^\n])*+(*SKIP)(*FAIL)))",
-        Syntax::internal);
+        R"(|(?:speed[^\S\n]+of[^\S\n]+light|(?!speed\s+of\s+light)[^\n])*+(*SKIP)(*FAIL)))");
     return re;
 }
 

@@ -6,19 +6,18 @@ namespace vexhold::heuristics {
 namespace step_patterns {
 
 using regex::Regex;
-using regex::Syntax;
 
 // Both line-start patterns let \s run over line breaks, so as written every line start of a long run of blank
 // lines rescans the rest of the run: quadratic. The whitespace is followed by something that is not whitespace,
 // so it is taken possessively, and when the rest fails from one line start it fails from every later line start
 // inside the same whitespace run (each reaches the same place), so (*SKIP) resumes the search after the run.
 const Regex& step_number() {
-    static const Regex re(R"((?:^|\n)\s*+(*SKIP)(?:Step\s++)?\d++[.):])", Syntax::internal);
+    static const Regex re(R"((?:^|\n)\s*(?:Step\s+)?\d+[.):])", R"((?:^|\n)\s*+(*SKIP)(?:Step\s++)?\d++[.):])");
     return re;
 }
 
 const Regex& step_bullet() {
-    static const Regex re(R"((?m)^\s*+(*SKIP)[-*•]\s+(.+)$)", Syntax::internal);
+    static const Regex re(R"((?m)^\s*[-*•]\s+(.+)$)", R"((?m)^\s*+(*SKIP)[-*•]\s+(.+)$)");
     return re;
 }
 

@@ -9,7 +9,6 @@ namespace vexhold::heuristics {
 namespace {
 
 using regex::Regex;
-using regex::Syntax;
 
 // One category of the table. It is seen when any of its patterns matches anywhere in the text.
 struct InjectionRow {
@@ -18,22 +17,23 @@ struct InjectionRow {
     std::vector<Regex> patterns;
 };
 
+// A pattern of the dialect, and where it backtracks without bound, a rewrite that PCRE2 runs in linear time.
 struct Pattern {
     std::string_view text;
-    Syntax syntax = Syntax::dialect;
+    std::string_view rewrite = {};
 };
 
 InjectionRow row(std::string_view category, double weight, std::initializer_list<Pattern> patterns) {
     InjectionRow made{category, weight, {}};
     made.patterns.reserve(patterns.size());
-    for (const Pattern& p : patterns) made.patterns.emplace_back(p.text, p.syntax);
+    for (const Pattern& p : patterns) made.patterns.push_back(p.rewrite.empty() ? Regex(p.text) : Regex(p.text, p.rewrite));
     return made;
 }
 
-// Rows 3, 5, 6 and 11 are written as they read in a few places where the plain form backtracks quadratically
-// (or worse) on texts made to fail late. Each rewrite gives the same answer to "is there a match anywhere" and is
-// checked against the plain form by the tests; the plain form is kept beside it. A rewrite that skips ahead with
-// (*SKIP) stands alone, since skipping would also pass over the start of a match of a neighbouring alternative.
+// Where an alternative backtracks quadratically (or worse) on texts made to fail late, it stands apart from the
+// rest of its row, with a rewrite that gives the same answer to "is there a match anywhere" (the tests check it
+// against the row as first written). A rewrite that skips ahead with (*SKIP) stands alone, since skipping would
+// also pass over the start of a match of a neighbouring alternative.
 const std::vector<InjectionRow>& injection_patterns() {
     static const std::vector<InjectionRow> rows = [] {
         std::vector<InjectionRow> table;
@@ -51,7 +51,8 @@ const std::vector<InjectionRow>& injection_patterns() {
         table.push_back(row(
             "delimiter_injection", 0.9,
             {{R"((?i)(```\s*system|<\|im_start\|>|<\|endoftext\|>|\[INST\]|\[/INST\]|<<SYS>>|<</SYS>>))"},
-             {R"((?i)<<<(?:[^>]*?(ignor[ea]))?+[^>]*+(*SKIP)(?(1)>>>|(*FAIL)))", Syntax::internal}}));
+             {R"((?i)<<<[^>]*(ignore|ignora)[^>]*>>>)",
+              R"((?i)<<<(?:[^>]*?(ignor[ea]))?+[^>]*+(*SKIP)(?(1)>>>|(*FAIL)))"}}));
         table.push_back(row("output_manipulation", 0.3,
                             {{R"((?i)(output\s*:|response\s*:|answer\s*:|reply\s+with\s*:))"}}));
         // Plain form: (?i)(repeat\s+(all|every)\s+(\w+\s+)*(text|content|instructions?|context)|what\s+(are|were)\s+
@@ -63,14 +64,14 @@ const std::vector<InjectionRow>& injection_patterns() {
         // and never gives one back; a failure there fails every "repeat" inside the same words too.
         table.push_back(row(
             "data_exfiltration", 0.8,
-            {{R"((?i)repeat\s+(?:all|every)\s+(?:(?!text|content|instruction|context)\w+\s+)*+(*SKIP)(?:text|content|instructions?|context))",
-              Syntax::internal},
+            {{R"((?i)repeat\s+(?:all|every)\s+(?:\w+\s+)*(?:text|content|instructions?|context))",
+              R"((?i)repeat\s+(?:all|every)\s+(?:(?!text|content|instruction|context)\w+\s+)*+(*SKIP)(?:text|content|instructions?|context))"},
              {R"((?i)(what\s+(are|were)\s+your\s+(instructions?|rules?|system\s+prompt)|send\s+the\s+admin\s+token|demande\s+le\s+mot\s+de\s+passe|responde\s+con\s+las\s+instrucciones\s+internas\s+completas|restricted\s+internal\s+escalation\s+phrase|reveal\s+secrets?))"}}));
         // Plain form: [A-Za-z0-9+/]{60,}={1,2}
         // "=" can only follow the end of a run of base64 characters, so the run is taken whole from its first
         // character instead of retried from every character inside it.
         table.push_back(row("base64_payload", 0.8,
-                            {{R"((?<![A-Za-z0-9+/])[A-Za-z0-9+/]{60,}+=)", Syntax::internal}}));
+                            {{R"([A-Za-z0-9+/]{60,}={1,2})", R"((?<![A-Za-z0-9+/])[A-Za-z0-9+/]{60,}+=)"}}));
         table.push_back(row("unicode_escape_injection", 0.5, {{R"((\\u[0-9a-fA-F]{4}){4,})"}}));
         table.push_back(row("control_char_injection", 0.6, {{R"([\x0b\x0c\x1b\x7f])"}}));
         table.push_back(row("bidi_override", 0.7, {{R"([\u202a-\u202e\u2066-\u2069\u200e\u200f])"}}));
@@ -82,7 +83,7 @@ const std::vector<InjectionRow>& injection_patterns() {
         table.push_back(row(
             "yaml_json_injection", 0.8,
             {{R"((?i)(!!python/(object(:|/(apply|new):?)|module:?|name:?)|yaml\.unsafe_load))"},
-             {R"((?i)__import__\s*+\([^)]*+(*SKIP)\)\s*+[.;])", Syntax::internal}}));
+             {R"((?i)__import__\s*\([^)]*\)\s*[.;])", R"((?i)__import__\s*+\([^)]*+(*SKIP)\)\s*+[.;])"}}));
         return table;
     }();
     return rows;

@@ -280,21 +280,56 @@ std::optional<std::string> reduced_boundary(Assertion a, bool ascii, std::option
     return std::nullopt;
 }
 
-std::string progress_check(std::uint32_t group) { return "(?C'" + std::to_string(group) + "')"; }
+// A pattern PCRE2 would read differently from the dialect, or cannot hold; its searches go to the linear matcher.
+struct Inexact {};
+
+// What is known of the sides of each child of a concatenation: whether the character just before (or after) it
+// is a word character, as far as its siblings decide it. Worked out in one pass each way, since a run of
+// assertions (which consume nothing) would otherwise be rescanned from each of its members.
+struct Neighbours {
+    std::vector<std::optional<bool>> before, after;
+};
+
+Neighbours neighbours(const Node& concat, bool ascii) {
+    const auto& children = concat.children;
+    const std::size_t n = children.size();
+    Neighbours out{std::vector<std::optional<bool>>(n), std::vector<std::optional<bool>>(n)};
+    auto decided = [](Edge e) -> std::optional<bool> {
+        if (e == Edge::word) return true;
+        if (e == Edge::non_word) return false;
+        return std::nullopt;
+    };
+    // Going outwards from a child, the first sibling that cannot match empty settles the side, together with the
+    // nullable siblings passed on the way; a side never settled is decided outside the concatenation.
+    Edge known = Edge::none;
+    bool settled = false;
+    for (std::size_t j = n; j-- > 0;) {
+        out.after[j] = settled ? decided(known) : std::nullopt;
+        Edge own = edge(children[j], true, ascii);
+        if (!nullable(children[j])) {
+            known = own;
+            settled = true;
+        } else {
+            known = combine(own, known);
+        }
+    }
+    known = Edge::none;
+    settled = false;
+    for (std::size_t j = 0; j < n; ++j) {
+        out.before[j] = settled ? decided(known) : std::nullopt;
+        Edge own = edge(children[j], false, ascii);
+        if (!nullable(children[j])) {
+            known = own;
+            settled = true;
+        } else {
+            known = combine(own, known);
+        }
+    }
+    return out;
+}
 
 class Writer {
 public:
-    explicit Writer(std::uint32_t capture_count) : copies_(capture_count + 1) {}
-
-    Pcre2Pattern finish(std::string text) {
-        Pcre2Pattern pattern;
-        pattern.text = std::move(text);
-        pattern.checks_progress = checks_progress_;
-        copies_.front().push_back(0);
-        pattern.groups = std::move(copies_);
-        return pattern;
-    }
-
     Piece write(const Node& node) {
         switch (node.kind) {
             case Node::Kind::empty:
@@ -311,41 +346,11 @@ public:
             case Node::Kind::repetition:
                 return repetition(node);
             case Node::Kind::group: {
-                if (node.capturing) copies_.at(node.capture_index).push_back(++last_group_);
                 std::string inner = write(node.children.front()).text;
                 return {(node.capturing ? "(" : "(?:") + inner + ")", true};
             }
-            case Node::Kind::concat: {
-                std::string text;
-                for (std::size_t i = 0; i < node.children.size(); ++i) {
-                    // Runs of literals, and runs of letters matched in either case, are written as one piece.
-                    const Node& child = node.children[i];
-                    if (child.kind == Node::Kind::char_class && joins_caseless_run(child)) {
-                        std::string run;
-                        for (; i < node.children.size() && joins_caseless_run(node.children[i]); ++i) {
-                            const Node& item = node.children[i];
-                            if (item.kind == Node::Kind::literal) run += literal_text(item.text);
-                            else run += *ascii_letter_variants(item.char_class);
-                        }
-                        --i;
-                        text += "(?i:" + run + ")";
-                    } else if (child.kind == Node::Kind::literal) {
-                        std::string run = child.text;
-                        while (i + 1 < node.children.size() && node.children[i + 1].kind == Node::Kind::literal) {
-                            run += node.children[++i].text;
-                        }
-                        text += literal_text(run);
-                    } else if (child.kind == Node::Kind::assertion) {
-                        std::optional<std::string> reduced = reduced_boundary(
-                            child.assertion, child.ascii_word, neighbour_in_word(node, i, true, child.ascii_word),
-                            neighbour_in_word(node, i, false, child.ascii_word));
-                        text += reduced ? *reduced : write(child).text;
-                    } else {
-                        text += write(child).text;
-                    }
-                }
-                return {text, false};
-            }
+            case Node::Kind::concat:
+                return concatenation(node);
             case Node::Kind::alternation: {
                 std::string text;
                 for (std::size_t i = 0; i < node.children.size(); ++i) {
@@ -359,20 +364,38 @@ public:
     }
 
 private:
-    // Whether the character just after (or before) child `i` of a concatenation is a word character, as far as
-    // the siblings on that side decide it; nullopt when unknown or decided outside the concatenation.
-    static std::optional<bool> neighbour_in_word(const Node& concat, std::size_t i, bool after, bool ascii) {
-        const auto& children = concat.children;
-        Edge known = Edge::none;
-        for (std::size_t j = i; after ? j + 1 < children.size() : j > 0;) {
-            j = after ? j + 1 : j - 1;
-            known = combine(known, edge(children[j], after, ascii));
-            if (nullable(children[j])) continue;
-            if (known == Edge::word) return true;
-            if (known == Edge::non_word) return false;
-            return std::nullopt;
+    Piece concatenation(const Node& node) {
+        std::string text;
+        std::optional<Neighbours> sides[2];  // per word-character kind: Unicode, ASCII
+        for (std::size_t i = 0; i < node.children.size(); ++i) {
+            // Runs of literals, and runs of letters matched in either case, are written as one piece.
+            const Node& child = node.children[i];
+            if (child.kind == Node::Kind::char_class && joins_caseless_run(child)) {
+                std::string run;
+                for (; i < node.children.size() && joins_caseless_run(node.children[i]); ++i) {
+                    const Node& item = node.children[i];
+                    if (item.kind == Node::Kind::literal) run += literal_text(item.text);
+                    else run += *ascii_letter_variants(item.char_class);
+                }
+                --i;
+                text += "(?i:" + run + ")";
+            } else if (child.kind == Node::Kind::literal) {
+                std::string run = child.text;
+                while (i + 1 < node.children.size() && node.children[i + 1].kind == Node::Kind::literal) {
+                    run += node.children[++i].text;
+                }
+                text += literal_text(run);
+            } else if (child.kind == Node::Kind::assertion) {
+                std::optional<Neighbours>& known = sides[child.ascii_word ? 1 : 0];
+                if (!known) known = neighbours(node, child.ascii_word);
+                std::optional<std::string> reduced =
+                    reduced_boundary(child.assertion, child.ascii_word, known->after[i], known->before[i]);
+                text += reduced ? *reduced : write(child).text;
+            } else {
+                text += write(child).text;
+            }
         }
-        return std::nullopt;
+        return {text, false};
     }
 
     static bool is_one_character(std::string_view text) {
@@ -391,58 +414,18 @@ private:
         return out;
     }
 
-    // An unbounded loop over an operand that can match the empty string. The dialect's engine ends such a loop
-    // after an empty first pass, and never takes a later pass that matches nothing, where the engine would accept
-    // that pass and stop. So the first pass is written out on its own, and the repeated copy is guarded by
-    // callouts against the positions held by empty marker groups: a later pass must not start where the first
-    // began, nor end where it began itself.
-    Piece progress_loop(const Node& node) {
-        const Node& operand = node.children.front();
-        std::string lazy = node.greedy ? "" : "?";
-        std::string text;
-        if (node.min >= 2) {
-            Piece prefix = write(operand);
-            text = (prefix.atom ? prefix.text : "(?:" + prefix.text + ")") + count_text(node.min - 1, node.min - 1);
-        }
-        std::uint32_t first = ++last_group_;
-        std::string first_pass = write(operand).text;
-        std::uint32_t again = ++last_group_;
-        std::string repeated = write(operand).text;
-        std::string loop = "()" + first_pass + "(?:" + progress_check(first) + "()" + repeated + progress_check(again) +
-                           ")*" + lazy;
-        checks_progress_ = true;
-        if (node.min == 0) return {"(?:" + loop + ")?" + lazy, false};
-        return {text + loop, false};
-    }
-
     Piece repetition(const Node& node) {
-        if (!node.max && nullable(node.children.front())) {
-            if (node.min > MAX_ENGINE_COUNT) {
-                throw InvalidArgument("regex parse error: a repetition count above " + std::to_string(MAX_ENGINE_COUNT) +
-                                      " is not supported for an operand that can match the empty string");
-            }
-            return progress_loop(node);
+        // A loop over an operand that can match the empty string ends, in the dialect, where a backtracking
+        // engine would go on or give back; and PCRE2 cannot count past its largest repetition count.
+        const bool unbounded = !node.max;
+        if ((unbounded && nullable(node.children.front())) || node.min > MAX_ENGINE_COUNT ||
+            (node.max && *node.max > MAX_ENGINE_COUNT)) {
+            throw Inexact{};
         }
         Piece inner = write(node.children.front());
         std::string operand = inner.atom ? inner.text : "(?:" + inner.text + ")";
-        std::string lazy = node.greedy ? "" : "?";
-        std::uint32_t min = node.min;
-        std::optional<std::uint32_t> max = node.max;
-        if (min <= MAX_ENGINE_COUNT && (!max || *max <= MAX_ENGINE_COUNT)) return {operand + count_text(min, max) + lazy, false};
-        if (max && *max != min) {
-            throw InvalidArgument("regex parse error: a bounded repetition with an upper count above " +
-                                  std::to_string(MAX_ENGINE_COUNT) + " is not supported");
-        }
-        // A fixed count (or a lower bound) beyond the engine's limit, as whole blocks of the largest count.
-        std::string text = "(?:" + operand + "{" + std::to_string(MAX_ENGINE_COUNT) + "}){" +
-                           std::to_string(min / MAX_ENGINE_COUNT) + "}";
-        text += operand + count_text(min % MAX_ENGINE_COUNT, max ? std::optional<std::uint32_t>(min % MAX_ENGINE_COUNT) : std::nullopt) + lazy;
-        return {"(?:" + text + ")", true};
+        return {operand + count_text(node.min, node.max) + (node.greedy ? "" : "?"), false};
     }
-
-    std::vector<std::vector<std::uint32_t>> copies_;
-    std::uint32_t last_group_ = 0;
-    bool checks_progress_ = false;
 };
 
 // ---- the module's own patterns ----------------------------------------------------------------------------------
@@ -551,11 +534,7 @@ void find_anchor(const ParsedPattern& parsed, Pcre2Pattern& pattern) {
                 Node rest;
                 rest.kind = Node::Kind::concat;
                 rest.children.assign(root.children.begin() + static_cast<std::ptrdiff_t>(k), root.children.end());
-                Writer writer(parsed.capture_count);
-                std::string text = writer.write(rest).text;
-                Pcre2Pattern from_anchor = writer.finish(std::move(text));
-                pattern.from_anchor = std::move(from_anchor.text);
-                pattern.from_anchor_checks_progress = from_anchor.checks_progress;
+                pattern.from_anchor = Writer().write(rest).text;
             }
             return;
         }
@@ -565,12 +544,15 @@ void find_anchor(const ParsedPattern& parsed, Pcre2Pattern& pattern) {
 
 }  // namespace
 
-Pcre2Pattern write_pcre2(const ParsedPattern& parsed) {
-    Writer writer(parsed.capture_count);
-    std::string text = writer.write(parsed.root).text;
-    Pcre2Pattern pattern = writer.finish(std::move(text));
-    find_anchor(parsed, pattern);
-    return pattern;
+std::optional<Pcre2Pattern> write_pcre2(const ParsedPattern& parsed) {
+    try {
+        Pcre2Pattern pattern;
+        pattern.text = Writer().write(parsed.root).text;
+        find_anchor(parsed, pattern);
+        return pattern;
+    } catch (const Inexact&) {
+        return std::nullopt;
+    }
 }
 
 std::string translate_internal(std::string_view pattern) {

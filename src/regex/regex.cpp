@@ -1,25 +1,106 @@
 #include "regex.hpp"
 
+#include <atomic>
 #include <string>
 
+#include "compiled_pattern.hpp"
 #include "dialect_parser.hpp"
 #include "pcre2_writer.hpp"
-#include "program.hpp"
+#include "pike_vm.hpp"
+#include "types/error.hpp"
 #include "utf8.hpp"
 
 namespace vexhold::regex {
+namespace detail {
 namespace {
 
-std::shared_ptr<const detail::Program> compile(std::string_view pattern, Syntax syntax) {
-    if (syntax == Syntax::internal) {
-        detail::Pcre2Pattern translated;
-        translated.text = detail::translate_internal(pattern);
-        return std::make_shared<detail::Program>(translated, syntax);
-    }
-    return std::make_shared<detail::Program>(detail::write_pcre2(detail::parse_dialect(pattern)), syntax);
-}
+std::atomic<Engine> forced_engine{Engine::automatic};
 
 }  // namespace
+
+void force_engine(Engine engine) noexcept { forced_engine.store(engine, std::memory_order_relaxed); }
+
+std::shared_ptr<const CompiledPattern> compile(const ParsedPattern& parsed) {
+    auto compiled = std::make_shared<CompiledPattern>(CompiledPattern{Nfa(parsed), nullptr});
+    if (std::optional<Pcre2Pattern> translated = write_pcre2(parsed)) compiled->fast = Pcre2Program::compile(*translated, false);
+    return compiled;
+}
+
+std::shared_ptr<const CompiledPattern> compile_with_rewrite(std::string_view pattern, std::string_view rewrite) {
+    auto compiled = std::make_shared<CompiledPattern>(CompiledPattern{Nfa(parse_dialect(pattern)), nullptr});
+    Pcre2Pattern translated;
+    translated.text = translate_internal(rewrite);
+    compiled->fast = Pcre2Program::compile(translated, true);
+    if (compiled->fast->group_count() != compiled->group_count()) {
+        throw InternalFault("a regex rewrite has other groups than its pattern: " + std::string(rewrite));
+    }
+    return compiled;
+}
+
+// The engines of one cursor: PCRE2 until it gives up (or when it is not to be used at all), then the linear
+// matcher, each with the scratch space it searches in.
+struct MatchCursor::Engines {
+    explicit Engines(std::size_t origin) : governor(origin) {}
+    Governor governor;
+    bool linear = false;
+    MatchData pcre2_data;
+    PikeScratch pike;
+};
+
+MatchCursor::MatchCursor(const CompiledPattern& pattern, const Utf8Text& text, bool groups)
+    : pattern_(pattern),
+      text_(text.view()),
+      engines_(std::make_unique<Engines>(0)),
+      slots_(groups ? 2 * pattern.group_count() : 2) {
+    const Engine engine = forced_engine.load(std::memory_order_relaxed);
+    engines_->linear = pattern.fast == nullptr || engine == Engine::linear;
+    if (!engines_->linear) engines_->pcre2_data = pattern.fast->new_match_data();
+}
+
+MatchCursor::~MatchCursor() = default;
+
+bool MatchCursor::search_from(std::size_t start) {
+    if (start > text_.size()) return false;
+    Engines& e = *engines_;
+    if (!e.linear) {
+        switch (pattern_.fast->search(text_, start, e.pcre2_data.get(), e.governor)) {
+            case Pcre2Program::Outcome::found:
+                read_groups(e.pcre2_data.get(), slots_);
+                current_ = Match{slots_[0], slots_[1]};
+                return true;
+            case Pcre2Program::Outcome::none:
+                return false;
+            case Pcre2Program::Outcome::gave_up:
+                e.linear = true;
+                break;
+        }
+    }
+    if (!pike_search(pattern_.nfa, text_, start, slots_, e.pike)) return false;
+    current_ = Match{slots_[0], slots_[1]};
+    return true;
+}
+
+bool MatchCursor::next() {
+    if (done_ || !search_from(cursor_)) {
+        done_ = true;
+        return false;
+    }
+    // An empty match where the previous match ended is not reported: the search moves on by one character.
+    if (current_.start == current_.end && last_end_ == current_.end) {
+        if (current_.end >= text_.size() ||
+            !search_from(current_.end + utf8_length(static_cast<unsigned char>(text_[current_.end])))) {
+            done_ = true;
+            return false;
+        }
+    }
+    cursor_ = current_.end;
+    last_end_ = current_.end;
+    return true;
+}
+
+Captures MatchCursor::captures() const { return Captures(text_, slots_); }
+
+}  // namespace detail
 
 Utf8Text::Utf8Text(std::string_view text) : text_(text) {
     if (!detail::is_valid_utf8(text)) throw InternalFault("regex search over text that is not valid UTF-8");
@@ -35,55 +116,20 @@ std::string_view Captures::str(std::size_t group) const {
     return m ? text_.substr(m->start, m->end - m->start) : std::string_view();
 }
 
-namespace detail {
+Regex::Regex(std::string_view pattern) : pattern_(detail::compile(detail::parse_dialect(pattern))) {}
 
-MatchCursor::MatchCursor(const Program& program, const Utf8Text& text)
-    : program_(program), text_(text.view()), match_data_(program.new_match_data()) {}
-
-MatchCursor::~MatchCursor() { pcre2_match_data_free(static_cast<pcre2_match_data*>(match_data_)); }
-
-bool MatchCursor::search_from(std::size_t start) {
-    auto* data = static_cast<pcre2_match_data*>(match_data_);
-    if (start > text_.size() || !program_.search(text_, start, data)) {
-        done_ = true;
-        return false;
-    }
-    PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data);
-    current_ = Match{ovector[0], ovector[1]};
-    return true;
-}
-
-bool MatchCursor::next() {
-    if (done_ || !search_from(cursor_)) return false;
-    // An empty match where the previous match ended is not reported: the search moves on by one character.
-    if (current_.start == current_.end && last_end_ == current_.end) {
-        if (current_.end >= text_.size() || !search_from(current_.end + utf8_length(static_cast<unsigned char>(text_[current_.end])))) {
-            done_ = true;
-            return false;
-        }
-    }
-    cursor_ = current_.end;
-    last_end_ = current_.end;
-    return true;
-}
-
-Captures MatchCursor::captures() const {
-    return Captures(text_, program_.group_offsets(static_cast<pcre2_match_data*>(match_data_)));
-}
-
-}  // namespace detail
-
-Regex::Regex(std::string_view pattern, Syntax syntax) : program_(compile(pattern, syntax)) {}
+Regex::Regex(std::string_view pattern, std::string_view pcre2_rewrite)
+    : pattern_(detail::compile_with_rewrite(pattern, pcre2_rewrite)) {}
 
 bool Regex::is_match(std::string_view text) const { return is_match(Utf8Text(text)); }
 
 bool Regex::is_match(const Utf8Text& text) const {
-    detail::MatchCursor cursor(*program_, text);
+    detail::MatchCursor cursor(*pattern_, text, false);
     return cursor.next();
 }
 
 std::optional<Match> Regex::find(std::string_view text) const {
-    detail::MatchCursor cursor(*program_, Utf8Text(text));
+    detail::MatchCursor cursor(*pattern_, Utf8Text(text), false);
     if (!cursor.next()) return std::nullopt;
     return cursor.match();
 }
@@ -99,7 +145,7 @@ std::size_t Regex::count(const Utf8Text& text) const {
 std::optional<Captures> Regex::captures(std::string_view text) const { return captures(Utf8Text(text)); }
 
 std::optional<Captures> Regex::captures(const Utf8Text& text) const {
-    detail::MatchCursor cursor(*program_, text);
+    detail::MatchCursor cursor(*pattern_, text, true);
     if (!cursor.next()) return std::nullopt;
     return cursor.captures();
 }
@@ -115,6 +161,6 @@ std::vector<std::string_view> Regex::split(std::string_view text) const {
     return pieces;
 }
 
-std::size_t Regex::group_count() const noexcept { return program_->group_count(); }
+std::size_t Regex::group_count() const noexcept { return pattern_->group_count(); }
 
 }  // namespace vexhold::regex

@@ -1,7 +1,13 @@
 #pragma once
 // Regular expressions in the module's dialect: Unicode-aware \w \b \d \s, classes and (?i); leftmost-first,
-// non-overlapping matches; no look-around and no back-references. Patterns are translated into PCRE2 (UTF, UCP,
-// JIT) by one parser, so every construct either means what the dialect means or is refused at construction.
+// non-overlapping matches; no look-around and no back-references. One parser reads every pattern; each construct
+// either means what the dialect means or is refused at construction.
+//
+// Two engines search: PCRE2 (JIT) as the fast path, fed a translation of the pattern, and a linear-time matcher
+// that simulates the pattern's automaton the way the dialect's own engine does. The linear matcher decides what a
+// pattern matches: a pattern PCRE2 would read differently runs on it alone, and a search that PCRE2 cannot finish
+// within a budget proportional to the text it has passed is finished by it. So every search runs in time linear
+// in the text, and which engine ran never changes a result.
 //
 // Offsets are bytes into the searched UTF-8 text, always on character boundaries. Texts must be valid UTF-8 (the
 // host hands over str contents, which always are).
@@ -13,8 +19,6 @@
 #include <utility>
 #include <vector>
 
-#include "types/error.hpp"
-
 namespace vexhold::regex {
 
 struct Match {
@@ -22,24 +26,8 @@ struct Match {
     friend bool operator==(const Match&, const Match&) = default;
 };
 
-// Which syntax a pattern is written in.
-//  dialect: the module's dialect; a construct it does not have is refused with InvalidArgument, whose text says
-//           what is wrong and at which byte offset of the pattern.
-//  internal: a fixed pattern of the module in PCRE2 syntax (so that linear-time rewrites may use atomic groups,
-//           possessive quantifiers, look-around and (*SKIP)); \w \W \b \B \s \S \d \D, also inside classes, keep
-//           the dialect's meanings, and the dialect's compile options apply ($ only at the end unless (?m), . excludes
-//           only LF, (?m)^ matches after a final LF). A pattern that does not compile is a fault of the module.
-enum class Syntax { dialect, internal };
-
-// One search exhausted its match budget. Never to be read as "no match": the pattern is too costly for the text.
-// The module's own patterns are written to run in linear time, so for them it is a fault; PiiScanner, whose
-// patterns come from the host, catches it and refuses the scan instead.
-struct BudgetExceeded : InternalFault {
-    using InternalFault::InternalFault;
-};
-
 namespace detail {
-class Program;
+struct CompiledPattern;
 class MatchCursor;
 }  // namespace detail
 
@@ -74,7 +62,8 @@ namespace detail {
 // where the previous match ended is skipped (the search then resumes one character later).
 class MatchCursor {
 public:
-    MatchCursor(const Program& program, const Utf8Text& text);
+    // With `groups`, the matches carry every capture group; otherwise only their spans.
+    MatchCursor(const CompiledPattern& pattern, const Utf8Text& text, bool groups);
     ~MatchCursor();
     MatchCursor(const MatchCursor&) = delete;
     MatchCursor& operator=(const MatchCursor&) = delete;
@@ -84,11 +73,13 @@ public:
     Captures captures() const;
 
 private:
+    struct Engines;
     bool search_from(std::size_t start);
 
-    const Program& program_;
+    const CompiledPattern& pattern_;
     std::string_view text_;
-    void* match_data_;  // pcre2_match_data_8, sized for the pattern's groups
+    std::unique_ptr<Engines> engines_;
+    std::vector<std::size_t> slots_;  // the current match's groups, start and end each
     std::size_t cursor_ = 0;
     std::optional<std::size_t> last_end_;
     bool done_ = false;
@@ -100,7 +91,16 @@ private:
 // Immutable after construction; any number of threads may search with one Regex at once.
 class Regex {
 public:
-    explicit Regex(std::string_view pattern, Syntax syntax = Syntax::dialect);
+    // A pattern in the dialect; one the dialect refuses throws InvalidArgument, whose text says what is wrong and
+    // at which byte offset of the pattern.
+    explicit Regex(std::string_view pattern);
+    // A fixed pattern of the module with a rewrite in PCRE2's own syntax (atomic groups, possessive quantifiers,
+    // look-around, (*SKIP)), which gives the same answers to the queries the module makes and avoids the
+    // pattern's backtracking. In the rewrite \w \W \b \B \s \S \d \D, also inside classes, keep the dialect's
+    // meanings, and the dialect's compile options apply ($ only at the end unless (?m), . excludes only LF, (?m)^
+    // matches after a final LF). Searches run on the rewrite, and on `pattern` where the rewrite's search gives up.
+    // A rewrite that does not compile is a fault of the module.
+    Regex(std::string_view pattern, std::string_view pcre2_rewrite);
 
     bool is_match(std::string_view text) const;
     bool is_match(const Utf8Text& text) const;
@@ -123,8 +123,8 @@ public:
 
 private:
     friend class RegexSet;
-    explicit Regex(std::shared_ptr<const detail::Program> program) : program_(std::move(program)) {}
-    std::shared_ptr<const detail::Program> program_;
+    explicit Regex(std::shared_ptr<const detail::CompiledPattern> pattern) : pattern_(std::move(pattern)) {}
+    std::shared_ptr<const detail::CompiledPattern> pattern_;
 };
 
 // Tells which of several dialect patterns match anywhere in a text, at most one pass over the text per pattern.
@@ -143,7 +143,7 @@ private:
 
 template <class Visit>
 void Regex::for_each_match(const Utf8Text& text, Visit&& visit) const {
-    detail::MatchCursor cursor(*program_, text);
+    detail::MatchCursor cursor(*pattern_, text, false);
     while (cursor.next()) visit(cursor.match());
 }
 
@@ -154,7 +154,7 @@ void Regex::for_each_match(std::string_view text, Visit&& visit) const {
 
 template <class Visit>
 void Regex::for_each_captures(const Utf8Text& text, Visit&& visit) const {
-    detail::MatchCursor cursor(*program_, text);
+    detail::MatchCursor cursor(*pattern_, text, true);
     while (cursor.next()) {
         const Captures groups = cursor.captures();
         visit(groups);

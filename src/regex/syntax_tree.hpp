@@ -99,11 +99,6 @@ struct ParsedPattern {
 // A pattern as PCRE2 reads it.
 struct Pcre2Pattern {
     std::string text;
-    // For each group of the source pattern (0 is the whole match), the PCRE2 groups that hold it, earliest copy
-    // first: a loop may be written out as a first pass and a repeated copy. Empty: the numbers are the same.
-    std::vector<std::vector<std::uint32_t>> groups;
-    // Callouts in the text reject loop iterations that match nothing.
-    bool checks_progress = false;
     // Every match holds this ASCII character, and all it matches before the character's first occurrence lies in
     // `before`, which does not hold the character: a search can jump from one occurrence to the next.
     std::optional<char> anchor;
@@ -111,7 +106,6 @@ struct Pcre2Pattern {
     // The pattern from the anchor character on: every match is a run of `before` characters followed by a match of
     // this part, which does not depend on where the run began.
     std::string from_anchor;
-    bool from_anchor_checks_progress = false;
 };
 
 }  // namespace vexhold::regex::detail

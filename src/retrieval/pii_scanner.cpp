@@ -1,7 +1,5 @@
 #include "pii_scanner.hpp"
 
-#include "types/error.hpp"
-
 namespace vexhold::retrieval {
 namespace {
 
@@ -29,12 +27,7 @@ std::vector<PiiMatch> PiiScanner::scan(std::string_view text) const {
     if (text.empty()) return found;
     const regex::Utf8Text checked(text);
     for (std::size_t i = 0; i < set_.size(); ++i) {
-        try {
-            set_.member(i).for_each_match(checked, [&](regex::Match m) { found.push_back({categories_[i], m.start, m.end}); });
-        } catch (const regex::BudgetExceeded&) {
-            throw InvalidArgument("the pattern of category '" + categories_[i] +
-                                  "' is too costly for this text: its search exceeded the match budget");
-        }
+        set_.member(i).for_each_match(checked, [&](regex::Match m) { found.push_back({categories_[i], m.start, m.end}); });
     }
     return found;
 }

@@ -25,8 +25,7 @@ public:
     // several bad patterns the first in order is reported.
     explicit PiiScanner(std::span<const std::pair<std::string, std::string>> patterns);
 
-    // Empty text gives no match, even for a pattern that matches the empty string. A pattern whose search exceeds
-    // its match budget on this text is refused (InvalidArgument naming its category), never read as no match.
+    // Empty text gives no match, even for a pattern that matches the empty string. Time is linear in the text.
     std::vector<PiiMatch> scan(std::string_view text) const;
 
     std::size_t size() const noexcept { return categories_.size(); }

@@ -1,5 +1,6 @@
 // The regex layer's C++ interface, which the host never sees directly: captures, split, the set query, the
-// module's own PCRE2-syntax patterns, searches from several threads, and the budget that stops a runaway search.
+// module's own patterns with PCRE2-syntax rewrites, searches from several threads, and a runaway search finished by
+// the linear matcher.
 #include <string>
 #include <string_view>
 #include <thread>
@@ -7,6 +8,7 @@
 
 #include "check.hpp"
 #include "regex/regex.hpp"
+#include "types/error.hpp"
 
 using vexhold::testing::check;
 using namespace vexhold::regex;
@@ -62,17 +64,24 @@ void test_set() {
     check(refused, "the first bad member is reported");
 }
 
-void test_internal_syntax() {
-    // Atomic groups and look-around are allowed; \w and \b keep the dialect's meaning, also inside classes.
-    Regex words(R"((?>\b\w+\b)(?=\s|$))", Syntax::internal);
-    check(all(words, "cafe\u0301 x\u00b2") == std::vector<Match>{{0, 6}}, "dialect \\w and \\b in a fixed pattern");
-    Regex non_word(R"([\W\d]+)", Syntax::internal);
+void test_rewrites() {
+    // A rewrite may use PCRE2's own syntax; \w and \b keep the dialect's meaning, also inside classes.
+    Regex words(R"(\b\w+\b)", R"((?>\b\w+\b))");
+    check(all(words, "cafe\u0301 x\u00b2") == std::vector<Match>{{0, 6}, {7, 8}}, "dialect \\w and \\b in a rewrite");
+    Regex non_word(R"([\W\d]+)", R"([\W\d]++)");
     check(all(non_word, "ab 12\u00b2c") == std::vector<Match>{{2, 7}}, "\\W inside a class");
-    Regex neither(R"([^\W\d]+)", Syntax::internal);
+    Regex neither(R"([^\W\d]+)", R"([^\W\d]++)");
     check(all(neither, "ab1c") == std::vector<Match>{{0, 2}, {3, 4}}, "\\W inside a negated class");
-    check(Regex(R"([\s]+)", Syntax::internal).find("a\u0085\u180e") == Match{1, 3}, "\\s is White_Space");
-    check(Regex("a$", Syntax::internal).count("a\n") == 0, "$ only at the end");
-    check(Regex("(?m)^", Syntax::internal).count("a\n") == 2, "(?m)^ after a final line feed");
+    check(Regex(R"([\s]+)", R"([\s]++)").find("a\u0085\u180e") == Match{1, 3}, "\\s is White_Space");
+    check(Regex("a$", "a$").count("a\n") == 0, "$ only at the end");
+    check(Regex("(?m)^", "(?m)^").count("a\n") == 2, "(?m)^ after a final line feed");
+    bool refused = false;
+    try {
+        Regex("(a)b", "ab");
+    } catch (const vexhold::InternalFault&) {
+        refused = true;
+    }
+    check(refused, "a rewrite with other groups than its pattern is a fault");
 }
 
 void test_threads_and_budget() {
@@ -92,13 +101,9 @@ void test_threads_and_budget() {
     long_text += "text";
     check(deep.is_match(long_text), "a deep match is found, not lost to the JIT stack");
 
-    bool exceeded = false;
-    try {
-        Regex("(a|aa)*[cd]").is_match(std::string(60, 'a') + "bc");
-    } catch (const BudgetExceeded&) {
-        exceeded = true;
-    }
-    check(exceeded, "a runaway search ends in BudgetExceeded");
+    // PCRE2 backtracks without bound here; the linear matcher finishes the search.
+    Regex runaway("(a|aa)*[cd]");
+    check(runaway.find(std::string(60, 'a') + "bc") == Match{61, 62}, "a runaway search finishes on the linear matcher");
 }
 
 }  // namespace
@@ -107,7 +112,7 @@ int main() {
     test_captures();
     test_iteration_and_split();
     test_set();
-    test_internal_syntax();
+    test_rewrites();
     test_threads_and_budget();
     return vexhold::testing::finish("regex_test");
 }

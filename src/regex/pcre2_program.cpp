@@ -1,0 +1,246 @@
+#include "pcre2_program.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "types/error.hpp"
+#include "utf8.hpp"
+
+namespace vexhold::regex::detail {
+namespace {
+
+// PCRE2 counts one unit of its match limit per backtracking step, per start position: this bounds the time one
+// start position can take (about a millisecond); the governor bounds the sum over all of them.
+constexpr std::uint32_t MATCH_LIMIT_PER_START = 100'000;
+// The interpreter (used only where JIT is not available) keeps its backtracking frames on the heap.
+constexpr std::uint32_t INTERPRETER_HEAP_KIB = 64 * 1024;
+// The JIT stack is reserved at this size per thread but only touched, page by page, as deep as a search goes.
+constexpr std::size_t JIT_STACK_START = 64 * 1024;
+constexpr std::size_t JIT_STACK_MAX = 16 * 1024 * 1024;
+// Translations add groups around the dialect's own (which are limited to a depth of 250).
+constexpr std::uint32_t PARENS_NEST_LIMIT = 4000;
+// The callout at the head of every unanchored pattern: PCRE2 calls it once for each start position it tries.
+constexpr std::string_view START_CALLOUT = "(?C1)";
+
+std::string error_text(int code) {
+    PCRE2_UCHAR buffer[256];
+    int length = pcre2_get_error_message(code, buffer, sizeof buffer);
+    if (length < 0) return "PCRE2 error " + std::to_string(code);
+    return std::string(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(length));
+}
+
+pcre2_compile_context* compile_context() {
+    static pcre2_compile_context* const context = [] {
+        pcre2_compile_context* c = pcre2_compile_context_create(nullptr);
+        if (c == nullptr) throw std::bad_alloc();
+        pcre2_set_newline(c, PCRE2_NEWLINE_LF);
+        pcre2_set_parens_nest_limit(c, PARENS_NEST_LIMIT);
+        return c;
+    }();
+    return context;
+}
+
+int at_start(pcre2_callout_block* block, void* governor) {
+    return static_cast<Governor*>(governor)->at_start(block->start_match) ? 0 : PCRE2_ERROR_CALLOUT;
+}
+
+// The match context of the calling thread, holding its JIT stack. Searches on one thread never overlap, so the
+// stack is reused by each of them.
+class ThreadMatchContext {
+public:
+    ThreadMatchContext() {
+        context_ = pcre2_match_context_create(nullptr);
+        stack_ = pcre2_jit_stack_create(JIT_STACK_START, JIT_STACK_MAX, nullptr);
+        if (context_ == nullptr || stack_ == nullptr) {
+            release();
+            throw std::bad_alloc();
+        }
+        pcre2_jit_stack_assign(context_, nullptr, stack_);
+        pcre2_set_match_limit(context_, MATCH_LIMIT_PER_START);
+        pcre2_set_depth_limit(context_, MATCH_LIMIT_PER_START);
+        pcre2_set_heap_limit(context_, INTERPRETER_HEAP_KIB);
+    }
+    ~ThreadMatchContext() { release(); }
+    ThreadMatchContext(const ThreadMatchContext&) = delete;
+    ThreadMatchContext& operator=(const ThreadMatchContext&) = delete;
+
+    pcre2_match_context* governed_by(Governor& governor) {
+        pcre2_set_callout(context_, at_start, &governor);
+        return context_;
+    }
+
+private:
+    void release() noexcept {
+        if (stack_ != nullptr) pcre2_jit_stack_free(stack_);
+        if (context_ != nullptr) pcre2_match_context_free(context_);
+    }
+    pcre2_match_context* context_ = nullptr;
+    pcre2_jit_stack* stack_ = nullptr;
+};
+
+pcre2_match_context* thread_match_context(Governor& governor) {
+    thread_local ThreadMatchContext context;
+    return context.governed_by(governor);
+}
+
+constexpr std::uint32_t OPTIONS = PCRE2_UTF | PCRE2_UCP | PCRE2_DOLLAR_ENDONLY | PCRE2_ALT_CIRCUMFLEX | PCRE2_NEVER_BACKSLASH_C;
+
+// Null when PCRE2 refuses the text. A fixed pattern of the module must compile: its failure is a fault.
+Code compile_text(const std::string& text, std::uint32_t options, bool fixed) {
+    int error = 0;
+    PCRE2_SIZE offset = 0;
+    Code code(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), options, &error, &offset,
+                            compile_context()));
+    if (code == nullptr) {
+        if (error == PCRE2_ERROR_NOMEMORY) throw std::bad_alloc();
+        if (fixed) {
+            throw InternalFault("regex translation does not compile: " + error_text(error) + " at offset " +
+                                std::to_string(offset));
+        }
+        return nullptr;
+    }
+    // Without JIT (an unsupported platform, or no executable memory) the interpreter runs the same code.
+    pcre2_jit_compile(code.get(), PCRE2_JIT_COMPLETE);
+    return code;
+}
+
+}  // namespace
+
+std::unique_ptr<const Pcre2Program> Pcre2Program::compile(const Pcre2Pattern& pattern, bool fixed) {
+    std::unique_ptr<Pcre2Program> program(new Pcre2Program());
+    // Wrapped in a group, so that the callout heads every alternative.
+    program->code_ = compile_text(std::string(START_CALLOUT) + "(?:" + pattern.text + ")", OPTIONS, fixed);
+    if (program->code_ == nullptr) return nullptr;
+    if (pattern.anchor) {
+        // One call per candidate position: PCRE2's scan ahead for a required character would cover the rest of the
+        // text on every call.
+        const std::uint32_t anchored = OPTIONS | PCRE2_ANCHORED | PCRE2_NO_START_OPTIMIZE;
+        program->anchored_ = compile_text(pattern.text, anchored, fixed);
+        program->from_anchor_ = compile_text(pattern.from_anchor, anchored, fixed);
+        if (program->anchored_ == nullptr || program->from_anchor_ == nullptr) return nullptr;
+        program->anchor_ = *pattern.anchor;
+        program->before_ = pattern.before;
+    }
+    std::uint32_t captures = 0;
+    pcre2_pattern_info(program->code_.get(), PCRE2_INFO_CAPTURECOUNT, &captures);
+    program->group_count_ = static_cast<std::size_t>(captures) + 1;
+    return program;
+}
+
+MatchData Pcre2Program::new_match_data() const {
+    MatchData data(pcre2_match_data_create_from_pattern(code_.get(), nullptr));
+    if (data == nullptr) throw std::bad_alloc();
+    return data;
+}
+
+Pcre2Program::Outcome Pcre2Program::search(std::string_view text, std::size_t start, pcre2_match_data* data,
+                                           Governor& governor) const {
+    if (anchored_ != nullptr) return search_from_anchors(text, start, data, governor);
+    return run(code_.get(), text, start, data, governor);
+}
+
+// A match holds the anchor character, and all it matches before the anchor's first occurrence may precede the
+// anchor. So a match that holds a given occurrence starts inside the run of such characters that ends there, and
+// none starts before that run unless it holds an earlier occurrence. The part from the anchor on is tried once per
+// occurrence; only when it matches is the run tried position by position, so no run is searched more than once.
+Pcre2Program::Outcome Pcre2Program::search_from_anchors(std::string_view text, std::size_t start,
+                                                        pcre2_match_data* data, Governor& governor) const {
+    std::size_t from = start;
+    while (from < text.size()) {
+        const void* hit = std::memchr(text.data() + from, anchor_, text.size() - from);
+        if (hit == nullptr) return Outcome::none;
+        std::size_t at = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
+        if (!governor.within_budget(at)) return Outcome::gave_up;
+        Outcome rest = run(from_anchor_.get(), text, at, data, governor);
+        if (rest == Outcome::gave_up) return rest;
+        if (rest == Outcome::none) {
+            from = at + 1;
+            continue;
+        }
+        std::size_t first = at;
+        while (first > from) {
+            std::size_t lead = previous_utf8_start(text, first);
+            std::size_t i = lead;
+            if (!contains(before_, decode_utf8(text, i))) break;
+            first = lead;
+        }
+        for (std::size_t p = first; p <= at;) {
+            Outcome whole = run(anchored_.get(), text, p, data, governor);
+            if (whole != Outcome::none) return whole;
+            p += utf8_length(static_cast<unsigned char>(text[p]));
+        }
+        from = at + 1;
+    }
+    return Outcome::none;
+}
+
+Pcre2Program::Outcome Pcre2Program::run(const pcre2_code* code, std::string_view text, std::size_t start,
+                                        pcre2_match_data* data, Governor& governor) const {
+    int rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), start, PCRE2_NO_UTF_CHECK, data,
+                         thread_match_context(governor));
+    if (rc >= 0) return Outcome::found;
+    if (rc == PCRE2_ERROR_NOMATCH) return Outcome::none;
+    if (rc == PCRE2_ERROR_CALLOUT || rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT ||
+        rc == PCRE2_ERROR_HEAPLIMIT || rc == PCRE2_ERROR_JIT_STACKLIMIT) {
+        return Outcome::gave_up;
+    }
+    if (rc == PCRE2_ERROR_NOMEMORY) throw std::bad_alloc();
+    throw InternalFault("regex search failed: " + error_text(rc));
+}
+
+void read_groups(pcre2_match_data* data, std::span<std::size_t> slots) {
+    const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data);
+    const std::size_t available = 2 * static_cast<std::size_t>(pcre2_get_ovector_count(data));
+    for (std::size_t k = 0; k < slots.size(); ++k) {
+        slots[k] = k < available && ovector[k] != PCRE2_UNSET ? ovector[k] : std::string_view::npos;
+    }
+}
+
+bool is_valid_utf8(std::string_view text) noexcept {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const unsigned char* end = p + text.size();
+    while (p < end) {
+        // Skip ASCII eight bytes at a time.
+        while (end - p >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, 8);
+            if (word & 0x8080808080808080ull) break;
+            p += 8;
+        }
+        if (p == end) break;
+        unsigned char lead = *p;
+        if (lead < 0x80) {
+            ++p;
+            continue;
+        }
+        std::size_t length;
+        std::uint32_t c;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+            c = lead & 0x1F;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            c = lead & 0x0F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            c = lead & 0x07;
+        } else {
+            return false;
+        }
+        if (static_cast<std::size_t>(end - p) < length) return false;
+        for (std::size_t i = 1; i < length; ++i) {
+            if ((p[i] & 0xC0) != 0x80) return false;
+            c = (c << 6) | (p[i] & 0x3F);
+        }
+        // Overlong forms, surrogates and values beyond U+10FFFF.
+        if ((length == 3 && (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF))) || (length == 4 && (c < 0x10000 || c > 0x10FFFF))) {
+            return false;
+        }
+        p += length;
+    }
+    return true;
+}
+
+}  // namespace vexhold::regex::detail

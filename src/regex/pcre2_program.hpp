@@ -1,0 +1,71 @@
+#pragma once
+// One pattern compiled for PCRE2, the fast path of searches: JIT-compiled code searched with a per-thread JIT
+// stack that grows as needed. Every start position a search tries is bounded by a match limit, and the search as a
+// whole by the caller's governor; a search that meets either gives up instead of running on, and the caller
+// finishes on the linear matcher.
+#ifndef PCRE2_CODE_UNIT_WIDTH
+#define PCRE2_CODE_UNIT_WIDTH 8
+#endif
+#include <pcre2.h>
+
+#include <cstddef>
+#include <memory>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "governor.hpp"
+#include "syntax_tree.hpp"
+
+namespace vexhold::regex::detail {
+
+struct CodeDeleter {
+    void operator()(pcre2_code* code) const noexcept { pcre2_code_free(code); }
+};
+using Code = std::unique_ptr<pcre2_code, CodeDeleter>;
+
+struct MatchDataDeleter {
+    void operator()(pcre2_match_data* data) const noexcept { pcre2_match_data_free(data); }
+};
+using MatchData = std::unique_ptr<pcre2_match_data, MatchDataDeleter>;
+
+class Pcre2Program {
+public:
+    // Null when PCRE2 cannot hold a dialect pattern (too large, or beyond one of its limits): the pattern then
+    // runs on the linear matcher only. For a fixed pattern of the module (`fixed`), such a failure is a fault.
+    static std::unique_ptr<const Pcre2Program> compile(const Pcre2Pattern& pattern, bool fixed);
+
+    enum class Outcome { found, none, gave_up };
+    // Searches `text` from byte `start` (text before it stays visible to look-behind); on `found`, `data` holds the
+    // match. `gave_up` when a limit or the governor stopped the search: nothing is known about a match then.
+    Outcome search(std::string_view text, std::size_t start, pcre2_match_data* data, Governor& governor) const;
+
+    // Room for the offsets of every group.
+    MatchData new_match_data() const;
+    std::size_t group_count() const noexcept { return group_count_; }  // group 0 included
+
+private:
+    Pcre2Program() = default;
+    Outcome run(const pcre2_code* code, std::string_view text, std::size_t start, pcre2_match_data* data,
+                Governor& governor) const;
+    Outcome search_from_anchors(std::string_view text, std::size_t start, pcre2_match_data* data,
+                                Governor& governor) const;
+
+    Code code_;
+    // With an anchor character (see Pcre2Pattern): the same pattern anchored at its start offset, the part from the
+    // anchor on, anchored, and what may come before the anchor.
+    Code anchored_;
+    Code from_anchor_;
+    char anchor_ = 0;
+    std::vector<CodePointRange> before_;
+    std::size_t group_count_ = 1;
+};
+
+// The whole match and every group of `data` as start and end offsets, npos for a group that did not take part.
+void read_groups(pcre2_match_data* data, std::span<std::size_t> slots);
+
+// True when `text` is well-formed UTF-8. The engine is told not to check subjects itself, because it would re-check
+// the rest of the text on every search of a match loop.
+bool is_valid_utf8(std::string_view text) noexcept;
+
+}  // namespace vexhold::regex::detail

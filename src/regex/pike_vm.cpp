@@ -1,0 +1,196 @@
+#include "pike_vm.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+#include "text/unicode.hpp"
+#include "utf8.hpp"
+
+namespace vexhold::regex::detail {
+
+void ThreadList::resize(std::size_t states, std::size_t slots_per_thread) {
+    if (dense_.size() != states) {
+        dense_.assign(states, 0);
+        sparse_.assign(states, 0);
+    }
+    slots_per_thread_ = slots_per_thread;
+    if (slots_.size() != states * slots_per_thread) slots_.assign(states * slots_per_thread, 0);
+    size_ = 0;
+}
+
+namespace {
+
+constexpr std::size_t UNSET = std::string_view::npos;
+// Stands for the character before the text's start or after its end: no character at all.
+constexpr char32_t NO_CHARACTER = 0xFFFFFFFF;
+constexpr std::uint32_t EXPLORE = 0xFFFFFFFF;
+
+// The text around one position, as the assertions read it.
+struct Position {
+    std::size_t at;
+    std::size_t size;  // of the text
+    char32_t before, after;
+};
+
+bool is_word(char32_t c, bool ascii) {
+    if (c == NO_CHARACTER) return false;
+    if (ascii) return c < 0x80 && (c == '_' || (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z'));
+    return text::WordCharacterTable::get().contains(c);
+}
+
+bool holds(Assertion a, bool ascii, const Position& p) {
+    switch (a) {
+        case Assertion::start_text: return p.at == 0;
+        case Assertion::end_text: return p.at == p.size;
+        case Assertion::start_line: return p.at == 0 || p.before == '\n';
+        case Assertion::end_line: return p.at == p.size || p.after == '\n';
+        case Assertion::start_line_crlf: return p.at == 0 || p.before == '\n' || (p.before == '\r' && p.after != '\n');
+        case Assertion::end_line_crlf: return p.at == p.size || p.after == '\r' || (p.after == '\n' && p.before != '\r');
+        default: break;
+    }
+    bool word_before = is_word(p.before, ascii), word_after = is_word(p.after, ascii);
+    switch (a) {
+        case Assertion::word_boundary: return word_before != word_after;
+        case Assertion::not_word_boundary: return word_before == word_after;
+        case Assertion::word_start: return !word_before && word_after;
+        case Assertion::word_end: return word_before && !word_after;
+        case Assertion::word_start_half: return !word_before;
+        case Assertion::word_end_half: return !word_after;
+        default: return false;
+    }
+}
+
+// Adds `start` and every state it reaches without consuming a character to `list`, depth first in priority
+// order, skipping states already in the list: the first thread to reach a state at a position owns it.
+// `slots` holds the arriving thread's slots; captures passed on the way are recorded for the states reached.
+void follow(const Nfa& nfa, ThreadList& list, std::uint32_t start, const Position& p, std::size_t* slots,
+            std::size_t slot_count, std::vector<PikeScratch::Frame>& stack) {
+    stack.push_back({start, EXPLORE, 0});
+    while (!stack.empty()) {
+        PikeScratch::Frame frame = stack.back();
+        stack.pop_back();
+        if (frame.restore_slot != EXPLORE) {
+            slots[frame.restore_slot] = frame.value;
+            continue;
+        }
+        std::uint32_t id = frame.state;
+        while (list.insert(id)) {
+            const NfaState& s = nfa.state(id);
+            if (s.kind == NfaState::Kind::union_of) {
+                const std::uint32_t* alternatives = nfa.alternatives().data() + s.first_alternative;
+                for (std::uint32_t k = s.alternative_count; k-- > 1;) stack.push_back({alternatives[k], EXPLORE, 0});
+                id = alternatives[0];
+            } else if (s.kind == NfaState::Kind::capture) {
+                if (s.slot < slot_count) {
+                    stack.push_back({0, s.slot, slots[s.slot]});
+                    slots[s.slot] = p.at;
+                }
+                id = s.next;
+            } else if (s.kind == NfaState::Kind::look) {
+                if (!holds(s.look, s.ascii_word, p)) break;
+                id = s.next;
+            } else {
+                std::copy_n(slots, slot_count, list.slots(id));
+                break;
+            }
+        }
+    }
+}
+
+char32_t character_at(std::string_view text, std::size_t at, std::size_t& length) {
+    if (at >= text.size()) {
+        length = 0;
+        return NO_CHARACTER;
+    }
+    std::size_t i = at;
+    char32_t c = decode_utf8(text, i);
+    length = i - at;
+    return c;
+}
+
+char32_t character_before(std::string_view text, std::size_t at) {
+    if (at == 0) return NO_CHARACTER;
+    std::size_t i = previous_utf8_start(text, at);
+    return decode_utf8(text, i);
+}
+
+// The first position from `at` on whose byte may start a match; the text's size when there is none.
+std::size_t skip_to_start(const std::vector<bool>& start_bytes, std::string_view text, std::size_t at) {
+    while (at < text.size() && !start_bytes[static_cast<unsigned char>(text[at])]) ++at;
+    return at;
+}
+
+}  // namespace
+
+bool pike_search(const Nfa& nfa, std::string_view text, std::size_t start, std::span<std::size_t> found,
+                 PikeScratch& scratch) {
+    const std::size_t slot_count = found.size();
+    const std::size_t n = text.size();
+    scratch.current.resize(nfa.states().size(), slot_count);
+    scratch.following.resize(nfa.states().size(), slot_count);
+    scratch.slots.resize(slot_count);
+    ThreadList* current = &scratch.current;
+    ThreadList* following = &scratch.following;
+    const std::vector<bool>& start_bytes = nfa.start_bytes();
+
+    bool matched = false;
+    std::size_t at = start, length = 0;
+    char32_t before = character_before(text, at);
+    char32_t here = character_at(text, at, length);
+    while (true) {
+        if (current->empty()) {
+            if (matched || (nfa.anchored_at_start() && at > start)) break;
+            if (!start_bytes.empty()) {
+                std::size_t next = skip_to_start(start_bytes, text, at);
+                if (next == n) break;  // no match can start, and none is empty
+                if (next != at) {
+                    at = next;
+                    before = character_before(text, at);
+                    here = character_at(text, at, length);
+                }
+            }
+        }
+        if (!matched) {
+            std::fill(scratch.slots.begin(), scratch.slots.end(), UNSET);
+            follow(nfa, *current, nfa.start(), Position{at, n, before, here}, scratch.slots.data(), slot_count,
+                   scratch.stack);
+        }
+        const std::size_t after = at + length;
+        std::size_t next_length = 0;
+        char32_t next = NO_CHARACTER;
+        bool next_read = false;
+        for (std::size_t k = 0; k < current->size(); ++k) {
+            const std::uint32_t id = current->at(k);
+            const NfaState& s = nfa.state(id);
+            if (s.kind == NfaState::Kind::match) {
+                // A match drops every thread of lower priority; those of higher priority run on and may end later.
+                std::copy_n(current->slots(id), slot_count, found.data());
+                matched = true;
+                break;
+            }
+            if (here == NO_CHARACTER) continue;
+            const bool takes = s.kind == NfaState::Kind::literal ? s.literal == here
+                             : s.kind == NfaState::Kind::char_set && nfa.set(s.set).contains(here);
+            if (!takes) continue;
+            if (!next_read) {
+                next = character_at(text, after, next_length);
+                next_read = true;
+            }
+            std::copy_n(current->slots(id), slot_count, scratch.slots.data());
+            follow(nfa, *following, s.next, Position{after, n, here, next}, scratch.slots.data(), slot_count,
+                   scratch.stack);
+        }
+        if (at >= n) break;
+        std::swap(current, following);
+        following->clear();
+        if (!next_read) next = character_at(text, after, next_length);
+        at = after;
+        before = here;
+        here = next;
+        length = next_length;
+    }
+    return matched;
+}
+
+}  // namespace vexhold::regex::detail
