@@ -1,25 +1,17 @@
 #pragma once
-// The dialect limits the size of a compiled pattern (10 MiB) rather than its length. These estimates follow how the
-// dialect's engine builds its automaton, measured construct by construct: a byte of a literal costs a state, a class
-// costs a state per byte range of its UTF-8 form, a bounded repetition copies its operand, and so on. They decide
-// only whether a pattern far beyond any practical size is refused.
-#include <cstddef>
-#include <cstdint>
-#include <optional>
-#include <vector>
+// The dialect refuses a pattern whose compiled automata would exceed its size limit (10 MiB) rather than one that is
+// merely long. Whether a pattern passes is decided here by building, as a count of states and bytes only, the
+// automata the dialect's engine would build for it: see automaton_size.hpp.
+#include <span>
 
 #include "syntax_tree.hpp"
 
 namespace vexhold::regex::detail::compiled_size {
 
-// The unanchored search loop and the match state every pattern has.
-inline constexpr std::size_t SEARCH_OVERHEAD = 200;
-inline constexpr std::size_t CAPTURE = 64;
+// A pattern compiled on its own.
+bool exceeds_limit(const Node& pattern);
 
-std::size_t literal(char32_t c, bool caseless);
-std::size_t ranges(const std::vector<CodePointRange>& ranges);
-std::size_t char_class(const ClassExpr& e);
-std::size_t alternation(std::size_t branches);
-std::size_t repetition(std::size_t operand, std::uint32_t min, std::optional<std::uint32_t> max);
+// Patterns compiled as one set: a single automaton over all of them, which must fit the limit as a whole.
+bool set_exceeds_limit(std::span<const Node* const> patterns);
 
 }  // namespace vexhold::regex::detail::compiled_size

@@ -56,7 +56,6 @@ struct Primitive {
 struct Item {
     Node node;
     std::size_t depth = 0;
-    std::size_t size = 0;     // estimated compiled size in bytes
     bool repeatable = true;   // false for a flag setting such as (?i)
 };
 
@@ -139,9 +138,8 @@ public:
         Item top = parse_alternation();
         if (!eof()) fail("unopened group", pos_);  // the only way out of the top level besides the end is ')'
         ParsedPattern parsed;
-        parsed.compiled_size = top.size + compiled_size::SEARCH_OVERHEAD;
-        if (parsed.compiled_size > SIZE_LIMIT) refuse_size();
         parsed.root = std::move(top.node);
+        if (compiled_size::exceeds_limit(parsed.root)) refuse_size();
         parsed.capture_count = captures_;
         return parsed;
     }
@@ -260,10 +258,8 @@ private:
         alternation.node.kind = Node::Kind::alternation;
         for (auto& branch : branches) {
             alternation.depth = std::max(alternation.depth, branch.depth + 1);
-            alternation.size += branch.size;
             alternation.node.children.push_back(std::move(branch.node));
         }
-        alternation.size += compiled_size::alternation(branches.size());
         check_depth(alternation.depth, start);
         return alternation;
     }
@@ -295,7 +291,6 @@ private:
         concat.depth = items.empty() ? 0 : 1;
         for (auto& item : items) {
             concat.depth = std::max(concat.depth, item.depth + 1);
-            concat.size += item.size;
             if (item.repeatable) concat.node.children.push_back(std::move(item.node));
         }
         check_depth(concat.depth, start);
@@ -344,7 +339,6 @@ private:
         group.node.capturing = capturing;
         group.node.capture_index = index;
         group.depth = body.depth + 1;
-        group.size = body.size + (capturing ? compiled_size::CAPTURE : 0);
         group.node.children.push_back(std::move(body.node));
         check_depth(group.depth, open);
         return group;
@@ -463,7 +457,6 @@ private:
         repetition.node.max = max;
         repetition.node.greedy = greedy != flags_.swap_greed;
         repetition.depth = item.depth + 1;
-        repetition.size = compiled_size::repetition(item.size, min, max);
         repetition.node.children.push_back(std::move(item.node));
         check_depth(repetition.depth, at);
         item = std::move(repetition);
@@ -802,7 +795,7 @@ private:
         switch (p.kind) {
             case Primitive::Kind::assertion:
                 item.node.kind = Node::Kind::assertion;
-                set_assertion(item.node, p.anchor);  // no size: assertions count for nothing in the estimate
+                set_assertion(item.node, p.anchor);
                 return item;
             case Primitive::Kind::literal:
                 set_literal(item, p.item);
@@ -848,7 +841,6 @@ private:
                 // Without Unicode, case folding is ASCII only: 'k' does not match the Kelvin sign.
                 item.node.kind = Node::Kind::char_class;
                 item.node.char_class = ClassExpr::of_ranges(ranges_of(fold_ascii(byte_range(c, c))));
-                item.size = compiled_size::ranges(item.node.char_class.ranges());
                 return;
             }
         }
@@ -856,13 +848,11 @@ private:
             if (std::optional<std::vector<CodePointRange>> variants = case_variants(c)) {
                 item.node.kind = Node::Kind::char_class;
                 item.node.char_class = ClassExpr::of_ranges(std::move(*variants));
-                item.size = compiled_size::ranges(item.node.char_class.ranges());
                 return;
             }
         }
         item.node.kind = Node::Kind::literal;
         item.node.text = encode_utf8(c);
-        item.size = compiled_size::literal(c, false);
     }
 
     void set_class(Item& item, const ClassSyntax& syntax) {
@@ -873,7 +863,6 @@ private:
             ByteSet bytes = byte_class(syntax);
             item.node.char_class = ClassExpr::of_ranges(ranges_of(bytes));
         }
-        item.size = compiled_size::char_class(item.node.char_class);
     }
 
     // A class under the current flags. Case folding applies where the dialect applies it: to a bracketed class

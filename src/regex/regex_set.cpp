@@ -1,4 +1,5 @@
 #include "compiled_pattern.hpp"
+#include "compiled_size.hpp"
 #include "dialect_parser.hpp"
 #include "regex.hpp"
 
@@ -7,12 +8,11 @@ namespace vexhold::regex {
 RegexSet::RegexSet(std::span<const std::string_view> patterns) {
     // Every member is parsed first, so that the first bad pattern in order is the one reported.
     std::vector<detail::ParsedPattern> parsed;
-    std::size_t total = 0;
-    for (std::string_view pattern : patterns) {
-        parsed.push_back(detail::parse_dialect(pattern));
-        total += parsed.back().compiled_size;
-    }
-    if (total > detail::SIZE_LIMIT) detail::refuse_size();
+    std::vector<const detail::Node*> roots;
+    for (std::string_view pattern : patterns) parsed.push_back(detail::parse_dialect(pattern));
+    for (const auto& member : parsed) roots.push_back(&member.root);
+    // The dialect also compiles the members together, into one automaton that must fit the limit as a whole.
+    if (detail::compiled_size::set_exceeds_limit(roots)) detail::refuse_size();
     for (const auto& member : parsed) members_.push_back(Regex(detail::compile(member)));
 }
 

@@ -88,11 +88,9 @@ struct Node {
     std::vector<Node> children;  // repetition and group: one; concat, alternation: any number
 };
 
-// A parsed pattern and what the dialect's engine would need to hold it, in bytes (its own estimate of the size that
-// the dialect limits).
+// A parsed pattern (one the dialect's engine accepts, its compiled size within the limit included).
 struct ParsedPattern {
     Node root;
-    std::size_t compiled_size = 0;
     std::uint32_t capture_count = 0;
 };
 
