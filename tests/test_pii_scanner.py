@@ -175,6 +175,26 @@ def test_named_differences(pattern, text, expected):
         (r"\p{Script}", "Unicode property not found"),
         (r"\p{Bidi_Class=L}", "Unicode property value not found"),
         (r"\p{sc=Unknown}", "Unicode property value not found"),
+        # Values Unicode names but the dialect has no table for, refused even as a bare name; names that only ICU
+        # knows; and ICU's name matching, which skips tabs and line breaks where the dialect's does not.
+        (r"\p{Cs}", "regex parse error: Unicode property value not found at offset 0"),
+        (r"a[^\p{Surrogate}]", "regex parse error: Unicode property value not found at offset 3"),
+        (r"\p{gc=Cs}", "regex parse error: Unicode property value not found at offset 0"),
+        (r"\p{Hrkt}", "regex parse error: Unicode property value not found at offset 0"),
+        (r"\p{wb=E_Base}", "regex parse error: Unicode property value not found at offset 0"),
+        (r"\p{wb=EBG}", "regex parse error: Unicode property value not found at offset 0"),
+        (r"\p{gcb=EM}", "regex parse error: Unicode property value not found at offset 0"),
+        (r"\p{gcb=GAZ}", "regex parse error: Unicode property value not found at offset 0"),
+        (r"\p{wb=XX}", "regex parse error: Unicode property value not found at offset 0"),
+        (r"\p{gcb=XX}", "regex parse error: Unicode property value not found at offset 0"),
+        (r"\p{sb=XX}", "regex parse error: Unicode property value not found at offset 0"),
+        (r"\p{Afak}", "regex parse error: Unicode property not found at offset 0"),
+        (r"\p{sc=Afak}", "regex parse error: Unicode property value not found at offset 0"),
+        (r"\p{gcm=Lu}", "regex parse error: Unicode property not found at offset 0"),
+        (r"\p{Case_Sensitive=Y}", "regex parse error: Unicode property not found at offset 0"),
+        ("\\p{L\tu}", "regex parse error: Unicode property not found at offset 0"),
+        ("x\\p{gc\n=Lu}", "regex parse error: Unicode property not found at offset 1"),
+        ("\\p{sc=La\rtin}", "regex parse error: Unicode property value not found at offset 0"),
         ("(?<n>a)(?<n>b)", "duplicate capture group name"),
         ("(?i-i)a", "duplicate flag"),
         ("a{2,1}", "invalid repetition count range"),
@@ -198,9 +218,14 @@ def test_refusals(pattern, reason):
 @pytest.mark.parametrize(
     "pattern, text, expected",
     [
-        # Surrogates never occur in text; classes holding them still compile.
-        (r"\p{Cs}|x", "x", [(0, 1)]),
-        (r"[^\p{Cs}]", "\u00e9", [(0, 2)]),
+        # PCRE2's own Bidi_Mirrored lacks these, and its scx:Common takes in characters of other scripts' extensions.
+        (r"\p{Bidi_Mirrored}+", "\u2140\u2201\u221a(", [(0, 10)]),
+        (r"\p{scx=Common}", "\u060c\u0964\u10fb!", [(8, 9)]),
+        # Unicode 15.0, which PCRE2's tables lack: new characters (Kawi U+11F04) and new members (U+0C04, U+10FC).
+        (r"\p{L}|\p{sc=Kawi}|\w|\p{Assigned}", "\U00011f04", [(0, 4)]),
+        (r"\p{Cn}|\P{L}|[^\w]|\p{C}", "\U00011f04", []),
+        (r"\p{Alphabetic}\p{Lowercase}\p{Cased}", "\u0c04\u10fc\u10fc", [(0, 9)]),
+        (r"(?i)\p{Ll}+", "\U0001df25A1", [(0, 5)]),
         (r"\p{age=1.1}+", "a\U0001f600", [(0, 1)]),
         (r"\p{scx=Greek}", "\u03b1", [(0, 2)]),
         (r"\p{Other_Alphabetic}", "a\u0345", [(1, 3)]),

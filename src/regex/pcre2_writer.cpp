@@ -441,6 +441,17 @@ const std::string& non_space_items() {
     return items;
 }
 
+// \d and \D likewise, from the dialect's Nd: PCRE2's own \p{Nd} lacks the digits of Unicode 15.0.
+const std::string& digit_items() {
+    static const std::string items = items_of(digit_class());
+    return items;
+}
+
+const std::string& non_digit_items() {
+    static const std::string items = listed_ranges(complement_of(digit_class().ranges()));
+    return items;
+}
+
 // Rewrites one bracketed class starting at `pattern[i]` ('['), moving `i` past it.
 std::string rewrite_class(std::string_view pattern, std::size_t& i) {
     std::size_t start = i++;
@@ -471,8 +482,8 @@ std::string rewrite_class(std::string_view pattern, std::size_t& i) {
                 case 'W': non_word = true; break;
                 case 's': items += space_items(); break;
                 case 'S': items += non_space_items(); break;
-                case 'd': items += "\\p{Nd}"; break;
-                case 'D': items += "\\P{Nd}"; break;
+                case 'd': items += digit_items(); break;
+                case 'D': items += non_digit_items(); break;
                 default: items += std::string("\\") + e; break;
             }
             continue;
@@ -576,8 +587,8 @@ std::string translate_internal(std::string_view pattern) {
             case 'W': out += w.negative; break;
             case 's': out += "[" + space_items() + "]"; break;
             case 'S': out += "[" + non_space_items() + "]"; break;
-            case 'd': out += "\\p{Nd}"; break;
-            case 'D': out += "\\P{Nd}"; break;
+            case 'd': out += "[" + digit_items() + "]"; break;
+            case 'D': out += "[^" + digit_items() + "]"; break;
             case 'b': out += assertion_text(Assertion::word_boundary, false); break;
             case 'B': out += assertion_text(Assertion::not_word_boundary, false); break;
             case 'Q': {

@@ -9,6 +9,7 @@
 #include <array>
 #include <unordered_map>
 
+#include "engine_properties.hpp"
 #include "text/unicode.hpp"
 #include "types/error.hpp"
 
@@ -16,7 +17,8 @@ namespace vexhold::regex::detail {
 namespace {
 
 // Sets with at most this many ranges are written out from ICU's tables (which follow the same Unicode version as
-// the dialect); larger ones use the engine's own property tables, which keep compiled patterns small.
+// the dialect); larger ones name the engine's own property, which keeps compiled patterns small, corrected where
+// the engine's tables differ from ICU's (engine_properties.hpp).
 constexpr std::size_t MAX_EXPLICIT_RANGES = 64;
 
 // The dialect's loose matching of property names: ASCII case, spaces, '_' and '-' are ignored, a leading "is" is
@@ -54,6 +56,16 @@ constexpr std::array SUPPORTED_BINARY = {
     UCHAR_TERMINAL_PUNCTUATION, UCHAR_UNIFIED_IDEOGRAPH,     UCHAR_UPPERCASE,
     UCHAR_VARIATION_SELECTOR,  UCHAR_WHITE_SPACE,            UCHAR_XID_CONTINUE,
     UCHAR_XID_START,
+};
+
+// Properties ICU adds to Unicode's own, which the dialect does not know by any name.
+constexpr std::array ICU_ONLY = {
+    UCHAR_CASE_SENSITIVE,    UCHAR_NFD_INERT,          UCHAR_NFKD_INERT,          UCHAR_NFC_INERT,
+    UCHAR_NFKC_INERT,        UCHAR_SEGMENT_STARTER,    UCHAR_POSIX_ALNUM,         UCHAR_POSIX_BLANK,
+    UCHAR_POSIX_GRAPH,       UCHAR_POSIX_PRINT,        UCHAR_POSIX_XDIGIT,        UCHAR_BASIC_EMOJI,
+    UCHAR_EMOJI_KEYCAP_SEQUENCE, UCHAR_RGI_EMOJI_MODIFIER_SEQUENCE, UCHAR_RGI_EMOJI_FLAG_SEQUENCE,
+    UCHAR_RGI_EMOJI_TAG_SEQUENCE, UCHAR_RGI_EMOJI_ZWJ_SEQUENCE, UCHAR_RGI_EMOJI,
+    UCHAR_LEAD_CANONICAL_COMBINING_CLASS, UCHAR_TRAIL_CANONICAL_COMBINING_CLASS, UCHAR_GENERAL_CATEGORY_MASK,
 };
 
 void check(UErrorCode status) {
@@ -111,35 +123,59 @@ struct Found {
     bool engine_negated = false;  // the set is the complement of the engine's property
 };
 
-std::optional<Found> general_category(const std::string& n) {
-    if (n == "any") return Found{icu::UnicodeSet(0, 0x10FFFF), "Any"};
-    if (n == "ascii") return Found{icu::UnicodeSet(0, 0x7F), ""};
+// The value lookups below answer found, property_not_found when the name is no value of theirs, or
+// value_not_found for a value Unicode names but the dialect has no table for: the dialect refuses those as values
+// it cannot find, also when written as a bare name (\p{Cs}).
+
+PropertyLookup general_category(const std::string& n, std::optional<Found>& found) {
+    if (n == "any") {
+        found = Found{icu::UnicodeSet(0, 0x10FFFF), "Any"};
+        return PropertyLookup::found;
+    }
+    if (n == "ascii") {
+        found = Found{icu::UnicodeSet(0, 0x7F), ""};
+        return PropertyLookup::found;
+    }
     if (n == "assigned") {
         icu::UnicodeSet set = general_category_set(U_GC_CN_MASK);
         set.complement();
-        return Found{set, "Cn", true};
+        found = Found{set, "Cn", true};
+        return PropertyLookup::found;
     }
     int32_t mask = u_getPropertyValueEnum(UCHAR_GENERAL_CATEGORY_MASK, n.c_str());
-    if (mask == UCHAR_INVALID_CODE) return std::nullopt;
+    if (mask == UCHAR_INVALID_CODE) return PropertyLookup::property_not_found;
+    // No text holds a surrogate.
+    if (mask == U_GC_CS_MASK) return PropertyLookup::value_not_found;
     const char* name = u_getPropertyValueName(UCHAR_GENERAL_CATEGORY_MASK, mask, U_SHORT_PROPERTY_NAME);
     std::string engine = name != nullptr ? name : "";
     if (engine == "LC") engine = "L&";
-    return Found{general_category_set(static_cast<std::uint32_t>(mask)), engine};
+    found = Found{general_category_set(static_cast<std::uint32_t>(mask)), engine};
+    return PropertyLookup::found;
 }
 
-std::optional<Found> script(const std::string& n, UProperty property) {
+PropertyLookup script(const std::string& n, UProperty property, std::optional<Found>& found) {
     int32_t value = u_getPropertyValueEnum(UCHAR_SCRIPT, n.c_str());
-    // Unknown (Zzzz) is not a value the dialect accepts.
-    if (value == UCHAR_INVALID_CODE || value == USCRIPT_UNKNOWN) return std::nullopt;
+    if (value == UCHAR_INVALID_CODE) return PropertyLookup::property_not_found;
+    if (value == USCRIPT_UNKNOWN || value == USCRIPT_KATAKANA_OR_HIRAGANA) return PropertyLookup::value_not_found;
+    icu::UnicodeSet set = int_property_set(property, value);
+    // ICU's other scripts without characters are ISO 15924 codes that Unicode does not name (Afak, Blis).
+    if (set.isEmpty()) return PropertyLookup::property_not_found;
     const char* name = u_getPropertyValueName(UCHAR_SCRIPT, value, U_LONG_PROPERTY_NAME);
     std::string prefix = property == UCHAR_SCRIPT ? "sc:" : "scx:";
-    return Found{int_property_set(property, value), name != nullptr ? prefix + name : ""};
+    found = Found{set, name != nullptr ? prefix + name : ""};
+    return PropertyLookup::found;
 }
 
-std::optional<Found> enumerated_value(UProperty property, const std::string& n) {
+// A value of Grapheme_Cluster_Break, Word_Break or Sentence_Break.
+PropertyLookup break_value(UProperty property, const std::string& n, std::optional<Found>& found) {
     int32_t value = u_getPropertyValueEnum(property, n.c_str());
-    if (value == UCHAR_INVALID_CODE) return std::nullopt;
-    return Found{int_property_set(property, value), ""};
+    if (value == UCHAR_INVALID_CODE) return PropertyLookup::property_not_found;
+    icu::UnicodeSet set = int_property_set(property, value);
+    // Other (XX, value 0 of all three) is what every character not listed has, and the emoji values (E_Base,
+    // Glue_After_Zwj) have had no characters since Unicode 11: the dialect has tables for neither.
+    if (value == 0 || set.isEmpty()) return PropertyLookup::value_not_found;
+    found = Found{set, ""};
+    return PropertyLookup::found;
 }
 
 // Age=V holds every character assigned in version V or earlier. Values read "3.0", "V3_0" (normalised "v30").
@@ -245,17 +281,22 @@ CodePointSet shared_ranges(const icu::UnicodeSet& set) {
 }
 
 ClassExpr class_of(const Found& found) {
-    if (!found.engine_name.empty() && static_cast<std::size_t>(found.set.getRangeCount()) > MAX_EXPLICIT_RANGES) {
-        icu::UnicodeSet engine_set = found.set;
-        if (found.engine_negated) engine_set.complement();
-        return ClassExpr::of_property(found.engine_name, shared_ranges(engine_set), found.engine_negated);
+    if (found.engine_name.empty() || static_cast<std::size_t>(found.set.getRangeCount()) <= MAX_EXPLICIT_RANGES) {
+        return ClassExpr::of_set(shared_ranges(found.set));
     }
-    return ClassExpr::of_set(shared_ranges(found.set));
+    if (!found.engine_negated) return engine_property(found.engine_name, shared_ranges(found.set));
+    icu::UnicodeSet engine_set = found.set;
+    engine_set.complement();
+    return ClassExpr::complement_of(engine_property(found.engine_name, shared_ranges(engine_set)));
 }
+
+// ICU's name matching also skips tabs and line breaks, the dialect's does not: a name holding one names nothing.
+bool has_skipped_space(const std::string& n) { return n.find_first_of("\t\n\v\f\r") != std::string::npos; }
 
 // Resolves a bare name (or single letter): a binary property, else a general category, else a script. A name
 // that is some other property ("Script", "Bidi_Class") is not a class on its own.
 PropertyLookup lookup_name(const std::string& n, std::optional<Found>& found) {
+    if (has_skipped_space(n)) return PropertyLookup::property_not_found;
     // "cf", "sc" and "lc" are property aliases too, but here they mean the general categories Cf, Sc and LC.
     if (n != "cf" && n != "sc" && n != "lc") {
         if (auto other = other_property_set(n)) {
@@ -268,37 +309,39 @@ PropertyLookup lookup_name(const std::string& n, std::optional<Found>& found) {
             return found ? PropertyLookup::found : PropertyLookup::property_not_found;
         }
     }
-    if ((found = general_category(n))) return PropertyLookup::found;
-    if ((found = script(n, UCHAR_SCRIPT))) return PropertyLookup::found;
-    return PropertyLookup::property_not_found;
+    if (PropertyLookup result = general_category(n, found); result != PropertyLookup::property_not_found) return result;
+    return script(n, UCHAR_SCRIPT, found);
 }
 
 PropertyLookup lookup_value(const std::string& name, const std::string& value, std::optional<Found>& found) {
     if (other_property_set(name)) return PropertyLookup::value_not_found;
+    if (has_skipped_space(name)) return PropertyLookup::property_not_found;
     UProperty property = u_getPropertyEnum(name.c_str());
+    if (property == UCHAR_INVALID_CODE || std::find(ICU_ONLY.begin(), ICU_ONLY.end(), property) != ICU_ONLY.end()) {
+        return PropertyLookup::property_not_found;
+    }
+    if (has_skipped_space(value)) return PropertyLookup::value_not_found;
+    PropertyLookup result = PropertyLookup::value_not_found;
     switch (property) {
-        case UCHAR_INVALID_CODE:
-            return PropertyLookup::property_not_found;
         case UCHAR_GENERAL_CATEGORY:
-        case UCHAR_GENERAL_CATEGORY_MASK:
-            found = general_category(value);
+            result = general_category(value, found);
             break;
         case UCHAR_SCRIPT:
         case UCHAR_SCRIPT_EXTENSIONS:
-            found = script(value, property);
+            result = script(value, property, found);
             break;
         case UCHAR_AGE:
-            found = age(value);
+            if ((found = age(value))) result = PropertyLookup::found;
             break;
         case UCHAR_GRAPHEME_CLUSTER_BREAK:
         case UCHAR_SENTENCE_BREAK:
         case UCHAR_WORD_BREAK:
-            found = enumerated_value(property, value);
+            result = break_value(property, value, found);
             break;
         default:
             break;
     }
-    return found ? PropertyLookup::found : PropertyLookup::value_not_found;
+    return result == PropertyLookup::found ? result : PropertyLookup::value_not_found;
 }
 
 }  // namespace
@@ -346,12 +389,11 @@ CodePointSet property_members(UProperty property) {
 ClassExpr word_class() {
     static const ClassExpr w = [] {
         // The ASCII members first: the engine answers them from a bitmap before it looks up any property.
-        ClassExpr u = ClassExpr::combine(ClassExpr::Kind::union_of,
-                                         ClassExpr::of_ranges({{'0', '9'}, {'A', 'Z'}, {'_', '_'}, {'a', 'z'}}),
-                                         ClassExpr::of_property("Alphabetic", property_members(UCHAR_ALPHABETIC)));
+        ClassExpr u = ClassExpr::of_ranges({{'0', '9'}, {'A', 'Z'}, {'_', '_'}, {'a', 'z'}});
         auto add = [&](const char* name, CodePointSet members) {
-            u = ClassExpr::combine(ClassExpr::Kind::union_of, std::move(u), ClassExpr::of_property(name, std::move(members)));
+            u = ClassExpr::combine(ClassExpr::Kind::union_of, std::move(u), engine_property(name, std::move(members)));
         };
+        add("Alphabetic", property_members(UCHAR_ALPHABETIC));
         add("M", shared_ranges(general_category_set(U_GC_M_MASK)));
         add("Nd", shared_ranges(general_category_set(U_GC_ND_MASK)));
         add("Pc", shared_ranges(general_category_set(U_GC_PC_MASK)));
