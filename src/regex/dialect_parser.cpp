@@ -897,7 +897,8 @@ private:
             case ClassSyntax::Kind::posix: {
                 ByteSet set = *posix_class(s.name);
                 ClassExpr ascii = ClassExpr::of_ranges(ranges_of(set));
-                return negate_if(s.negated, std::move(ascii));
+                // Folded before [:^name:] negates it, so (?i)[[:^alpha:]] leaves out the Kelvin sign and long s.
+                return negate_if(s.negated, folded(std::move(ascii)));
             }
             case ClassSyntax::Kind::bracketed:
                 return negate_if(s.negated, folded(unicode_class(s.items.front())));
