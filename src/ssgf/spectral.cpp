@@ -22,25 +22,14 @@ std::size_t whole_lines(std::size_t n) noexcept { return (n + LINE - 1) / LINE *
 
 std::size_t jacobi_stride(std::size_t n) noexcept { return (whole_lines(n) / LINE | 1) * LINE; }
 
-// The vector registers the kernel is built for. Each element is computed exactly as the scalar formula is
-// written (no fused multiply-add), so every width gives the same bits.
-struct Sse2 {
+// Two doubles a vector: SSE2 on x86-64, NEON on 64-bit ARM, pairs of scalars where the processor has neither.
+// Each element is computed exactly as the scalar formula is written (no fused multiply-add), so every width
+// gives the same bits.
+struct Vec128 {
     using Lanes = double __attribute__((vector_size(16)));
     using Mask = long long __attribute__((vector_size(16)));
     static constexpr std::size_t WIDTH = 2;
     static constexpr Mask LANES = {0, 1};
-};
-struct Avx2 {
-    using Lanes = double __attribute__((vector_size(32)));
-    using Mask = long long __attribute__((vector_size(32)));
-    static constexpr std::size_t WIDTH = 4;
-    static constexpr Mask LANES = {0, 1, 2, 3};
-};
-struct Avx512 {
-    using Lanes = double __attribute__((vector_size(64)));
-    using Mask = long long __attribute__((vector_size(64)));
-    static constexpr std::size_t WIDTH = 8;
-    static constexpr Mask LANES = {0, 1, 2, 3, 4, 5, 6, 7};
 };
 
 // `a` where the sign test `x >= 0` holds, else `b`, by a vector compare and blend: the sign of theta is
@@ -52,6 +41,18 @@ struct Avx512 {
     return chosen[0];
 }
 
+// Fixes `x` as computed at this point of the program, so that work placed after it cannot be moved before it.
+// The value stays in a floating-point register where the processor's constraint for one is known.
+[[gnu::always_inline]] inline void settle(double& x) noexcept {
+#if defined(__x86_64__)
+    asm volatile("" : "+x"(x)::"memory");
+#elif defined(__aarch64__)
+    asm volatile("" : "+w"(x)::"memory");
+#else
+    asm volatile("" : "+m"(x)::"memory");
+#endif
+}
+
 // The rotation in the plane (p, q) that zeroes A[p][q] = `apq`, given the diagonal entries A[p][p] and A[q][q].
 // The plan is a chain of divisions and square roots, each link waiting for the one before; `between(k)` runs
 // after link k (0 to 3), so that a caller can place independent work where the processor finds it while the
@@ -59,8 +60,6 @@ struct Avx512 {
 template <class Between>
 [[gnu::always_inline]] inline SpectralBridge::Rotation plan_rotation(std::size_t q, double app, double aqq, double apq,
                                                                      Between&& between) noexcept {
-    // Fixes `x` as computed at this point of the program, so that `between` cannot be moved across the link.
-    const auto settle = [](double& x) __attribute__((always_inline)) { asm volatile("" : "+x"(x)::"memory"); };
     const double diff = aqq - app;
     double theta = diff / (2.0 * apq);
     settle(theta);
@@ -291,19 +290,40 @@ private:
     std::vector<SpectralBridge::Rotation>& rotations_;
 };
 
-// One sweep over all pairs, with the widest vectors the processor has, chosen once by the loader.
+#if defined(__x86_64__) && defined(__ELF__)
+struct Vec256 {
+    using Lanes = double __attribute__((vector_size(32)));
+    using Mask = long long __attribute__((vector_size(32)));
+    static constexpr std::size_t WIDTH = 4;
+    static constexpr Mask LANES = {0, 1, 2, 3};
+};
+struct Vec512 {
+    using Lanes = double __attribute__((vector_size(64)));
+    using Mask = long long __attribute__((vector_size(64)));
+    static constexpr std::size_t WIDTH = 8;
+    static constexpr Mask LANES = {0, 1, 2, 3, 4, 5, 6, 7};
+};
+
+// One sweep over all pairs, with the widest vectors the processor has, chosen once by the loader (an ELF
+// indirect function).
 [[gnu::target("default")]] void sweep_pairs(const JacobiStore& m, double threshold,
                                             std::vector<SpectralBridge::Rotation>& rotations) noexcept {
-    Sweep<Sse2>(m, threshold, rotations).run();
+    Sweep<Vec128>(m, threshold, rotations).run();
 }
 [[gnu::target("avx2")]] void sweep_pairs(const JacobiStore& m, double threshold,
                                          std::vector<SpectralBridge::Rotation>& rotations) noexcept {
-    Sweep<Avx2>(m, threshold, rotations).run();
+    Sweep<Vec256>(m, threshold, rotations).run();
 }
 [[gnu::target("avx512f")]] void sweep_pairs(const JacobiStore& m, double threshold,
                                             std::vector<SpectralBridge::Rotation>& rotations) noexcept {
-    Sweep<Avx512>(m, threshold, rotations).run();
+    Sweep<Vec512>(m, threshold, rotations).run();
 }
+#else
+// One sweep over all pairs, two doubles at a time: the width every 64-bit processor's vectors hold.
+void sweep_pairs(const JacobiStore& m, double threshold, std::vector<SpectralBridge::Rotation>& rotations) noexcept {
+    Sweep<Vec128>(m, threshold, rotations).run();
+}
+#endif
 
 }  // namespace
 
