@@ -3,9 +3,11 @@
 The dialect's reference engine is on PyPI as `flpc`; the differential test checks the module against it on patterns
 drawn from the dialect's grammar. Set VEXHOLD_REGEX_EXAMPLES to run more cases than the CI default.
 """
+import random
+
 import flpc
 import pytest
-from hypothesis import HealthCheck, given, settings
+from hypothesis import HealthCheck, assume, given, settings
 from hypothesis import strategies as st
 
 import regex_grammar
@@ -210,6 +212,9 @@ def test_named_differences(pattern, text, expected):
         ("[" * 100_000, "nested parentheses/brackets (250)"),
         (r"\w{1000}", "Compiled regex exceeds size limit of 10485760 bytes."),
         ("a{1000000}", "Compiled regex exceeds size limit of 10485760 bytes."),
+        # Counted repetitions are never written out, and the count stops at the limit: these end at once.
+        ("(?:(?:a{65535}){65535}){4294967295}", "Compiled regex exceeds size limit of 10485760 bytes."),
+        (r"(?:\p{Greek}{1000}|(b)){1000}{4294967295}", "Compiled regex exceeds size limit of 10485760 bytes."),
     ],
 )
 def test_refusals(pattern, reason):
@@ -240,9 +245,127 @@ def test_nesting_up_to_the_limit_is_accepted():
     assert spans("(" * 250 + "a" + ")" * 250, "a") == [(0, 1)]
 
 
-def test_size_limit_counts_the_whole_set():
-    with pytest.raises(ValueError, match="^Compiled regex exceeds size limit of 10485760 bytes.$"):
-        vk.PiiScanner([(str(i), r"\w{200}") for i in range(2)])
+SIZE_REFUSAL = "Compiled regex exceeds size limit of 10485760 bytes."
+
+
+def words(count, lengths, seed):
+    rng = random.Random(seed)
+    return "|".join("".join(rng.choices("abcdefghijklmnopqrstuvwxyz", k=rng.randint(*lengths))) for _ in range(count))
+
+
+# Its automaton passes the limit, but an alternation of 3000 literals or more is searched without one.
+THOUSANDS_OF_LONG_WORDS = words(3000, (60, 60), 1)
+
+
+def reference_fits(pattern):
+    """Whether the reference engine accepts the pattern's compiled size; None if it refuses the pattern otherwise."""
+    try:
+        flpc.compile(pattern)
+    except ValueError as error:
+        return False if str(error) == SIZE_REFUSAL else None
+    return True
+
+
+def fits(pattern):
+    """Whether the module accepts the pattern's compiled size; None if it refuses the pattern otherwise."""
+    # A member that cannot be parsed stops the scanner once every member before it is parsed and its size checked,
+    # and before anything is compiled: a quick answer for patterns near the limit.
+    with pytest.raises(ValueError) as caught:
+        vk.PiiScanner([("x", pattern), ("stop", "(")])
+    if str(caught.value) == SIZE_REFUSAL:
+        return False
+    return True if "unclosed group at offset 0" in str(caught.value) else None
+
+
+# The reported cases, and pairs of counts around the reference engine's boundary for each way its automata grow:
+# classes beyond ASCII (whose reverse automaton is the larger), the forward automaton's group states and search
+# loop, anchors, literal alternations (a trie, here the reverse one), loops over what may match nothing, bounded
+# repetitions.
+@pytest.mark.parametrize(
+    "pattern, accepted",
+    [
+        (r".{7000}", True),
+        (r"\d{2000}", True),
+        (r"\p{Greek}{3000}", True),
+        (r"\b{260}", True),
+        (r"(a){6553}", True),
+        (r"(?i)\p{Lu}{27}", True),
+        (r"\b(?:\d[ -]?){50,120}\b", True),
+        pytest.param(("a\u00e9\u4e2d\U0001f600" * 8192)[:32765], True, id="literal of 32765 characters"),
+        pytest.param(words(10_000, (4, 10), 2), True, id="10000 words"),
+        ("a" + "*" * 12, True),
+        ("a" + "*" * 22, True),
+        (r"[^a]{100000}", False),
+        (r"[\w&&\p{Greek}]{4882}", True),
+        (r"[\w&&\p{Greek}]{4883}", False),
+        (r"\d{2255}", True),
+        (r"\d{2256}", False),
+        (r".{10485}", True),
+        (r".{10486}", False),
+        (r"\w{217}", True),
+        (r"\w{218}", False),
+        ("a{327673}", True),
+        ("a{327674}", False),
+        ("^a{327674}", True),
+        ("^a{327675}", False),
+        ("(a){109224}", True),
+        ("(a){109225}", False),
+        ("(?:a|ab){56987}", True),
+        ("(?:a|ab){56988}", False),
+        ("(?:(?:a?)*){48544}", True),
+        ("(?:(?:a?)*){48545}", False),
+        ("(?:a{2,5}){33607}", True),
+        ("(?:a{2,5}){33608}", False),
+    ],
+)
+def test_size_limit_follows_the_reference_engine(pattern, accepted):
+    assert reference_fits(pattern) == accepted
+    if accepted:
+        vk.PiiScanner([("c", pattern)])
+    else:
+        assert refusal(pattern) == SIZE_REFUSAL
+
+
+# A set is one automaton over all its members, which it always builds: thousands of literals count in full there.
+@pytest.mark.parametrize("patterns", [[r"\w{200}"] * 2, [THOUSANDS_OF_LONG_WORDS]], ids=["two members", "literals"])
+def test_size_limit_counts_the_whole_set(patterns):
+    assert all(reference_fits(p) and fits(p) for p in patterns)
+    with pytest.raises(ValueError, match=f"^{SIZE_REFUSAL}$"):
+        vk.PiiScanner([(str(i), p) for i, p in enumerate(patterns)])
+
+
+MAX_COUNT = 2**32 - 1
+
+
+def largest_count(fits_at):
+    low = 1
+    while low < MAX_COUNT and fits_at(min(2 * low, MAX_COUNT)):
+        low = min(2 * low, MAX_COUNT)
+    if low == MAX_COUNT:
+        return low
+    high = min(2 * low, MAX_COUNT)
+    while high - low > 1:
+        middle = (low + high) // 2
+        low, high = (middle, high) if fits_at(middle) else (low, middle)
+    return low
+
+
+# The largest count of a drawn pattern's repetition that the module accepts is the reference engine's largest too.
+# Each example takes about 0.1 s (two compilations near the limit by the reference engine): a quarter of the usual.
+@settings(max_examples=regex_grammar.EXAMPLES // 4, deadline=None, derandomize=True, database=None,
+          suppress_health_check=list(HealthCheck))
+@given(regex_grammar.patterns,
+       st.sampled_from(["(?:{p}){{{n}}}", "{p}(?:{p}){{{n}}}x", "(?:{p}|xy){{{n}}}", "(?:{p}){{1,{n}}}?",
+                        "(?:{p}(?:{p}){{{n}}})+"]))
+def test_size_limit_agrees_with_the_reference_engine(pattern, shape):
+    def counted(n):
+        return shape.format(p=pattern, n=n)
+
+    assume(reference_fits(counted(1)) and fits(counted(1)))
+    n = largest_count(lambda count: fits(counted(count)))
+    assert reference_fits(counted(n)), f"accepted beyond the reference engine's limit: {counted(n)!r}"
+    if n < MAX_COUNT:
+        assert reference_fits(counted(n + 1)) is False, f"refused within the reference engine's limit: {counted(n + 1)!r}"
 
 
 def test_not_equal_property_is_the_complement():
