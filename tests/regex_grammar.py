@@ -120,3 +120,27 @@ SOUP = [
     "[[:", "[^", "#", " ", "\n", "\\w", "\\W", "\\s", "\\d",
 ]
 soup = st.lists(st.sampled_from(SOUP), min_size=1, max_size=8).map("".join)
+
+# Patterns where a backtracking engine and the dialect's automaton part ways: loops whose body can match nothing,
+# optional and lazy pieces at the ends of loop bodies, nested and overlapping quantifiers, empty alternatives
+# beside loops, and counted repetitions, some of them long; over short texts that nearly match.
+LOOP_ATOMS = ["a", "b", "x", ".", r"\w", r"\W", "[ab]", r"\b", r"\B", "^", "$", "(?:a|)", "(?:|a)", "(?:a|b)", "(?:ab|a)"]
+LOOP_QUANTIFIERS = ["", "", "?", "??", "*", "*?", "+", "+?", "{0,2}", "{1,3}?", "{2}", "{0,}", "{2,}?", "{0,1}"]
+LONG_COUNTS = ["{0,300}", "{1,1000}?", "{40}", "{3,}"]
+
+
+@st.composite
+def _loop_piece(draw, depth):
+    if depth > 0 and draw(st.integers(0, 2)) == 0:
+        body = "".join(draw(st.lists(_loop_piece(depth - 1), min_size=1, max_size=3)))
+        if draw(st.booleans()):
+            body += "|" + "".join(draw(st.lists(_loop_piece(depth - 1), min_size=0, max_size=2)))
+        atom = draw(st.sampled_from(["(?:", "("])) + body + ")"
+    else:
+        atom = draw(st.sampled_from(LOOP_ATOMS))
+    counts = LOOP_QUANTIFIERS + (LONG_COUNTS if depth == 0 else [])
+    return atom + draw(st.sampled_from(counts))
+
+
+loop_patterns = st.lists(_loop_piece(3), min_size=1, max_size=3).map("".join)
+near_miss_texts = st.text(alphabet="abx- \n\u00e9", max_size=10)

@@ -1,9 +1,11 @@
 #pragma once
 // Keeps a scan on PCRE2 linear in its text. PCRE2 backtracks, and some patterns backtrack without bound on some
 // texts; the linear matcher never does but runs slower. A scan starts on PCRE2 and gives up on it as soon as the
-// time spent exceeds a budget that grows with the bytes the scan has passed; the linear matcher then finishes the
-// scan from where it stands, so the whole costs at most the budget plus the linear matcher's own time.
-#include <chrono>
+// processor time spent exceeds a budget that grows with the bytes the scan has passed; the linear matcher then
+// finishes the scan from where it stands, so the whole costs at most the budget plus the linear matcher's own time.
+// The time is the calling thread's own, so other work on the machine does not make a scan give up.
+#include <time.h>
+
 #include <cstddef>
 #include <cstdint>
 
@@ -11,32 +13,34 @@ namespace vexhold::regex::detail {
 
 class Governor {
 public:
-    explicit Governor(std::size_t origin) noexcept : origin_(origin), started_(Clock::now()) {}
+    explicit Governor(std::size_t origin) noexcept : origin_(origin), started_(thread_nanoseconds()) {}
 
-    // Whether the time spent so far is within the budget of a scan that has reached byte `position`.
-    bool within_budget(std::size_t position) const noexcept {
-        const auto spent = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - started_).count();
-        const std::size_t passed = position > origin_ ? position - origin_ : 0;
-        return static_cast<std::uint64_t>(spent) <= BASE_NANOSECONDS + NANOSECONDS_PER_BYTE * passed;
-    }
-
-    // Called at every start position PCRE2 tries; reads the clock only every so many starts.
-    bool at_start(std::size_t position) noexcept {
-        if (++starts_ % STARTS_PER_CHECK != 0) return true;
-        return within_budget(position);
+    // Called before each PCRE2 search and at each start position a search tries (the work of one start is bounded
+    // by PCRE2's match limit); reads the clock every so many calls. False once the scan, having reached byte
+    // `position`, has spent more than its budget.
+    bool affordable(std::size_t position) noexcept {
+        if (++events_ % EVENTS_PER_CHECK != 0) return true;
+        const std::uint64_t spent = thread_nanoseconds() - started_;
+        const std::uint64_t passed = position > origin_ ? position - origin_ : 0;
+        return spent <= BASE_NANOSECONDS + NANOSECONDS_PER_BYTE * passed;
     }
 
 private:
-    using Clock = std::chrono::steady_clock;
     // Ordinary patterns cost PCRE2 a few nanoseconds per byte, and the linear matcher some tens: a scan that
     // spends more than this has met a pattern that backtracks, and the linear matcher does better from there.
     static constexpr std::uint64_t BASE_NANOSECONDS = 2'000'000;
     static constexpr std::uint64_t NANOSECONDS_PER_BYTE = 100;
-    static constexpr std::uint32_t STARTS_PER_CHECK = 64;
+    static constexpr std::uint32_t EVENTS_PER_CHECK = 64;
+
+    static std::uint64_t thread_nanoseconds() noexcept {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return static_cast<std::uint64_t>(now.tv_sec) * 1'000'000'000u + static_cast<std::uint64_t>(now.tv_nsec);
+    }
 
     std::size_t origin_;
-    Clock::time_point started_;
-    std::uint32_t starts_ = 0;
+    std::uint64_t started_;
+    std::uint32_t events_ = 0;
 };
 
 }  // namespace vexhold::regex::detail

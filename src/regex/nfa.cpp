@@ -389,7 +389,6 @@ void Nfa::describe_start() {
                 stack.emplace_back(s.next, behind_anchor);
                 break;
             case NfaState::Kind::look:
-                skippable = false;
                 stack.emplace_back(s.next, behind_anchor || s.look == Assertion::start_text);
                 break;
             case NfaState::Kind::match:

@@ -54,7 +54,7 @@ public:
     // Every match starts at the start of the text, so a search gives up once no thread started there is alive.
     bool anchored_at_start() const noexcept { return anchored_at_start_; }
     // Where no thread is alive, a match can only start at a character whose UTF-8 form starts with a byte this
-    // table marks; empty when the start state reaches an assertion or a match, where every position counts.
+    // table marks; empty when the pattern can match the empty string, where every position counts.
     const std::vector<bool>& start_bytes() const noexcept { return start_bytes_; }
 
 private:

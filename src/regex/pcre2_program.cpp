@@ -43,7 +43,7 @@ pcre2_compile_context* compile_context() {
 }
 
 int at_start(pcre2_callout_block* block, void* governor) {
-    return static_cast<Governor*>(governor)->at_start(block->start_match) ? 0 : PCRE2_ERROR_CALLOUT;
+    return static_cast<Governor*>(governor)->affordable(block->start_match) ? 0 : PCRE2_ERROR_CALLOUT;
 }
 
 // The match context of the calling thread, holding its JIT stack. Searches on one thread never overlap, so the
@@ -137,6 +137,7 @@ MatchData Pcre2Program::new_match_data() const {
 
 Pcre2Program::Outcome Pcre2Program::search(std::string_view text, std::size_t start, pcre2_match_data* data,
                                            Governor& governor) const {
+    if (!governor.affordable(start)) return Outcome::gave_up;
     if (anchored_ != nullptr) return search_from_anchors(text, start, data, governor);
     return run(code_.get(), text, start, data, governor);
 }
@@ -152,7 +153,7 @@ Pcre2Program::Outcome Pcre2Program::search_from_anchors(std::string_view text, s
         const void* hit = std::memchr(text.data() + from, anchor_, text.size() - from);
         if (hit == nullptr) return Outcome::none;
         std::size_t at = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
-        if (!governor.within_budget(at)) return Outcome::gave_up;
+        if (!governor.affordable(at)) return Outcome::gave_up;
         Outcome rest = run(from_anchor_.get(), text, at, data, governor);
         if (rest == Outcome::gave_up) return rest;
         if (rest == Outcome::none) {

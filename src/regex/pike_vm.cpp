@@ -16,7 +16,8 @@ void ThreadList::resize(std::size_t states, std::size_t slots_per_thread) {
     }
     slots_per_thread_ = slots_per_thread;
     if (slots_.size() != states * slots_per_thread) slots_.assign(states * slots_per_thread, 0);
-    size_ = 0;
+    threads_.reserve(states);
+    clear();
 }
 
 namespace {
@@ -64,18 +65,18 @@ bool holds(Assertion a, bool ascii, const Position& p) {
 // Adds `start` and every state it reaches without consuming a character to `list`, depth first in priority
 // order, skipping states already in the list: the first thread to reach a state at a position owns it.
 // `slots` holds the arriving thread's slots; captures passed on the way are recorded for the states reached.
+void copy_slots(const std::size_t* from, std::size_t* to, std::size_t count) noexcept {
+    for (std::size_t k = 0; k < count; ++k) to[k] = from[k];  // two slots, most often: no call to memmove
+}
+
+// Adds `start` and every state it reaches without consuming a character to `list`, depth first in priority
+// order, skipping states already in the list: the first thread to reach a state at a position owns it.
+// `slots` holds the arriving thread's slots; captures passed on the way are recorded for the states reached.
 void follow(const Nfa& nfa, ThreadList& list, std::uint32_t start, const Position& p, std::size_t* slots,
             std::size_t slot_count, std::vector<PikeScratch::Frame>& stack) {
-    stack.push_back({start, EXPLORE, 0});
-    while (!stack.empty()) {
-        PikeScratch::Frame frame = stack.back();
-        stack.pop_back();
-        if (frame.restore_slot != EXPLORE) {
-            slots[frame.restore_slot] = frame.value;
-            continue;
-        }
-        std::uint32_t id = frame.state;
-        while (list.insert(id)) {
+    std::uint32_t id = start;
+    while (true) {
+        while (list.reach(id)) {
             const NfaState& s = nfa.state(id);
             if (s.kind == NfaState::Kind::union_of) {
                 const std::uint32_t* alternatives = nfa.alternatives().data() + s.first_alternative;
@@ -91,9 +92,20 @@ void follow(const Nfa& nfa, ThreadList& list, std::uint32_t start, const Positio
                 if (!holds(s.look, s.ascii_word, p)) break;
                 id = s.next;
             } else {
-                std::copy_n(slots, slot_count, list.slots(id));
+                if (s.kind != NfaState::Kind::fail) copy_slots(slots, list.add_thread(id), slot_count);
                 break;
             }
+        }
+        // The next alternative waiting, after restoring the slots of the paths it returns from.
+        while (true) {
+            if (stack.empty()) return;
+            const PikeScratch::Frame frame = stack.back();
+            stack.pop_back();
+            if (frame.restore_slot == EXPLORE) {
+                id = frame.state;
+                break;
+            }
+            slots[frame.restore_slot] = frame.value;
         }
     }
 }
@@ -160,12 +172,11 @@ bool pike_search(const Nfa& nfa, std::string_view text, std::size_t start, std::
         std::size_t next_length = 0;
         char32_t next = NO_CHARACTER;
         bool next_read = false;
-        for (std::size_t k = 0; k < current->size(); ++k) {
-            const std::uint32_t id = current->at(k);
+        for (const std::uint32_t id : current->threads()) {
             const NfaState& s = nfa.state(id);
             if (s.kind == NfaState::Kind::match) {
                 // A match drops every thread of lower priority; those of higher priority run on and may end later.
-                std::copy_n(current->slots(id), slot_count, found.data());
+                copy_slots(current->slots(id), found.data(), slot_count);
                 matched = true;
                 break;
             }
@@ -177,7 +188,7 @@ bool pike_search(const Nfa& nfa, std::string_view text, std::size_t start, std::
                 next = character_at(text, after, next_length);
                 next_read = true;
             }
-            std::copy_n(current->slots(id), slot_count, scratch.slots.data());
+            copy_slots(current->slots(id), scratch.slots.data(), slot_count);
             follow(nfa, *following, s.next, Position{after, n, here, next}, scratch.slots.data(), slot_count,
                    scratch.stack);
         }

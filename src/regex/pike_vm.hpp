@@ -12,27 +12,36 @@
 
 namespace vexhold::regex::detail {
 
-// The threads alive at one position: at most one per state, in priority order, each with its capture slots.
+// The threads alive at one position: the states reached there, each once, and among them those that consume a
+// character or match, in priority order, each with its capture slots.
 class ThreadList {
 public:
     void resize(std::size_t states, std::size_t slots_per_thread);
-    void clear() noexcept { size_ = 0; }
-    bool empty() const noexcept { return size_ == 0; }
-    std::size_t size() const noexcept { return size_; }
-    std::uint32_t at(std::size_t k) const noexcept { return dense_[k]; }
-    // Adds a state; false when it is already in the list.
-    bool insert(std::uint32_t id) noexcept {
+    void clear() noexcept {
+        reached_ = 0;
+        threads_.clear();
+    }
+    bool empty() const noexcept { return threads_.empty(); }
+    const std::vector<std::uint32_t>& threads() const noexcept { return threads_; }
+    // Marks a state reached; false when it was reached already.
+    bool reach(std::uint32_t id) noexcept {
         std::uint32_t k = sparse_[id];
-        if (k < size_ && dense_[k] == id) return false;
-        sparse_[id] = static_cast<std::uint32_t>(size_);
-        dense_[size_++] = id;
+        if (k < reached_ && dense_[k] == id) return false;
+        sparse_[id] = static_cast<std::uint32_t>(reached_);
+        dense_[reached_++] = id;
         return true;
+    }
+    // A reached state that consumes or matches; returns where its slots go.
+    std::size_t* add_thread(std::uint32_t id) {
+        threads_.push_back(id);
+        return slots(id);
     }
     std::size_t* slots(std::uint32_t id) noexcept { return slots_.data() + id * slots_per_thread_; }
 
 private:
     std::vector<std::uint32_t> dense_, sparse_;
-    std::size_t size_ = 0;
+    std::size_t reached_ = 0;
+    std::vector<std::uint32_t> threads_;
     std::vector<std::size_t> slots_;
     std::size_t slots_per_thread_ = 0;
 };
