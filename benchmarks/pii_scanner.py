@@ -1,12 +1,17 @@
-"""Speed of PiiScanner against Python's re with the same five patterns, then time against size on near-miss inputs.
+"""Speed of PiiScanner against Python's re with the same five patterns, then time against size on hard inputs.
 
 Ordinary text is prose with a little personal data and some non-ASCII words. Before timing, the module's spans are
 checked against re's (converted from characters to bytes): the patterns are written so that both dialects read
 them alike on such text. re is timed producing character offsets, without that conversion, which favours it. The
 ratios printed are re time / module time.
 
-The near-miss inputs repeat almost-matches that make backtracking engines try many starts; each line prints the
-time for 10 KB, 100 KB and 1 MB, which should grow tenfold per step.
+Near misses repeat almost-matches that make backtracking engines try many starts; the pathological families are
+patterns that backtrack without bound on their texts (re would run for hours on most of them), checked against the
+dialect's own engine (flpc) at the smallest size. Each line prints the time per byte at 10 KB, 100 KB and 1 MB,
+which stays flat: every scan is linear in its text.
+
+Last, the speed of each engine of the regex layer on its own, PCRE2 and the linear matcher, forced through the
+C++ regex probe that the C++ tests build (skipped without it).
 """
 
 import pathlib
@@ -18,6 +23,8 @@ sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "tests")
 
 import vexhold_kernel as vk  # noqa: E402
 from byte_offsets import in_bytes  # noqa: E402
+from regex_probe import RegexProbe  # noqa: E402
+from regex_reference import reference  # noqa: E402
 from timing import median_seconds  # noqa: E402
 
 PATTERNS = [
@@ -50,6 +57,16 @@ NEAR_MISSES = {
 NEAR_MISS_TAIL = {"email": "@x"}
 
 SIZES = (10_000, 100_000, 1_000_000)
+
+# (name, pattern, repeated unit): each pattern makes a backtracking engine retry without bound on its text.
+PATHOLOGICAL = [
+    ("nested loop", r"(?:\w+\s?)+$", "a" * 30 + "!"),
+    ("loop to end", r"^(\w+\s?)*$", "the quick brown fox jumps over the lazy dog while seven wizards quietly hum!"),
+    ("lazy dots", r"(?i)earth.*?population.*?(\d+)\s*(billion|million)", "earth population 5 "),
+    ("alternation", r"(a|aa)*[cd]", "a" * 32 + "b c "),
+    ("email, a@", r"[A-Za-z0-9._%+-]+@[A-Za-z0-9.-]+\.[A-Za-z]{2,}", "a@"),
+    ("email, chat", r"[A-Za-z0-9._%+-]+@[A-Za-z0-9.-]+\.[A-Za-z]{2,}", "@user42 see you soon "),
+]
 
 
 def ordinary_text(size, seed=7):
@@ -100,6 +117,34 @@ def main():
             text = near_miss_text(name, size)
             times.append(median_seconds(lambda: near.scan(text), 3))
         print(f"{name:>14} " + " ".join(f"{t * 1e3:>10.2f}ms" for t in times) + f" {times[-1] / times[0]:>12.0f}x")
+
+    print()
+    print(f"{'pathological':>14} " + " ".join(f"{size:>8} B" for size in SIZES) + f" {'1 MB / 10 KB':>13}")
+    for name, pattern, unit in PATHOLOGICAL:
+        scanner = vk.PiiScanner([(name, pattern)])
+        per_byte = []
+        for size in SIZES:
+            text = (unit * (size // len(unit) + 1))[:size]
+            if size == SIZES[0]:
+                found = [(start, end) for _, start, end in scanner.scan(text)]
+                assert found == reference(pattern, text), f"module and the dialect's engine disagree on {name}"
+            per_byte.append(median_seconds(lambda: scanner.scan(text), 3) / len(text.encode()))
+        print(f"{name:>14} " + " ".join(f"{t * 1e9:>7.1f}ns" for t in per_byte) + f" {per_byte[-1] / per_byte[0]:>12.1f}x")
+
+    try:
+        probe = RegexProbe()
+    except FileNotFoundError as missing:
+        print(f"\n{missing}; engine speeds skipped")
+        return
+    text = ordinary_text(1_000_000)
+    print()
+    print(f"{'1 MB ordinary':>14} {'PCRE2':>10} {'linear':>10}")
+    for name, pattern in PATTERNS:
+        replies = [probe.ask(pattern, text, engine, repeat=3) for engine in ("pcre2", "linear")]
+        assert replies[0]["spans"] == replies[1]["spans"], f"the engines disagree on {name}"
+        size = len(text.encode())
+        print(f"{name:>14} " + " ".join(f"{r['seconds'] / size * 1e9:>7.1f}ns/B" for r in replies))
+    probe.close()
 
 
 if __name__ == "__main__":

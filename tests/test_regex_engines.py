@@ -1,40 +1,25 @@
-"""Both engines of the regex layer, each forced in turn, against the dialect's own engine (flpc).
+"""Both engines of the regex layer, each forced in turn through the C++ regex probe, against the dialect's own
+engine (flpc); and patterns that once broke the scanner's promises, through the module.
 
-The C++ regex probe (tests/cpp/regex_probe.cpp, built with the C++ tests) runs one engine on request; the module
-itself always lets the layer choose. Set VEXHOLD_REGEX_EXAMPLES to draw more cases than the CI default, and
-VEXHOLD_REGEX_PROBE to use a probe other than the one scripts/test.sh builds.
+Set VEXHOLD_REGEX_EXAMPLES to draw more cases than the CI default.
 """
-import json
-import os
-import pathlib
-import subprocess
-
 import pytest
 from hypothesis import HealthCheck, assume, given, settings
-from hypothesis import strategies as st
 
 import regex_grammar
+import vexhold_kernel as vk
+from regex_probe import RegexProbe
 from regex_reference import reference, refusal_text
-
-PROBE = pathlib.Path(
-    os.environ.get("VEXHOLD_REGEX_PROBE", pathlib.Path(__file__).parent.parent / "build/cpp-tests/tests/cpp/regex_probe")
-)
 
 
 @pytest.fixture(scope="module")
 def probe():
-    if not PROBE.exists():
-        pytest.fail(f"no regex probe at {PROBE}: build the C++ tests first (scripts/test.sh does)")
-    process = subprocess.Popen([str(PROBE)], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, encoding="utf-8")
-
-    def ask(pattern, text, engine):
-        process.stdin.write(json.dumps({"pattern": pattern, "text": text, "engine": engine}) + "\n")
-        process.stdin.flush()
-        return json.loads(process.stdout.readline())
-
-    yield ask
-    process.stdin.close()
-    process.wait()
+    try:
+        client = RegexProbe()
+    except FileNotFoundError as missing:
+        pytest.fail(str(missing))
+    yield client.ask
+    client.close()
 
 
 SIZE_LIMIT = "Compiled regex exceeds size limit"
@@ -95,3 +80,67 @@ def test_the_whole_grammar(probe, pattern, text):
 def test_loop_cases(probe, pattern, text, expected):
     assert reference(pattern, text) == expected
     assert check_engines(probe, pattern, text)
+
+
+def spans(pattern, text):
+    return [(start, end) for _, start, end in vk.PiiScanner([("c", pattern)]).scan(text)]
+
+
+SENTENCE = "the quick brown fox jumps over the lazy dog while seven wizards quietly hum!"
+
+
+# Patterns that once broke a promise of the scanner (wrong spans, refused, too slow, a fault), through the module.
+@pytest.mark.parametrize(
+    "pattern, text",
+    [
+        # Accepted by the dialect, too large for PCRE2 once written out.
+        (r"(?i)\p{L}{12}", "abcdefghijklmn"),
+        (r"(?i)(?:\pL\pN){15}", "a1" * 16),
+        (r"(a){10000}", "a" * 10_001),
+        (r"(?i)a{9000}", "aA" * 4_600),
+        (r"(?:a|b){6000}", "ab" * 3_001),
+        (r"x{1,70000}", "x" * 70_001),
+        (r"\b{260}a", " a"),
+        # Backtracking without bound on short texts.
+        (r"(?:\w+\s?)+$", "a" * 30 + "!"),
+        (r"^(\w+\s?)*$", SENTENCE),
+        (r"(?i)earth.*?population.*?(\d+)\s*(billion|million)", "earth population 5 " * 526),
+        # Case variants of a character: U+1FBE, U+0345, U+0399 and U+03B9 are one another's.
+        (r"(?i)\x{1FBE}", "\u0345\u0399\u03b9\u1fbe"),
+        ("(?i)\u03b9\u03b9", "\u0345\u0399\u03b9\u1fbe"),
+        # Translations PCRE2 cannot compile ("lookbehind is too complicated").
+        (r"(?Rm)" + "^" * 1001, "a\r\nb"),
+        ("|".join([r"\b"] * 1001), "ab c"),
+        ("|".join(rf"\bword{i}\b" for i in range(10_000)), "a word17 word9999x word9999"),
+        # Nested quantifiers, built in time and memory linear in their number.
+        ("a" + "*" * 22, "aab"),
+        ("a" + "*" * 250, "aab"),
+    ],
+)
+def test_reported_patterns(pattern, text):
+    assert spans(pattern, text) == reference(pattern, text)
+
+
+def test_a_costly_pattern_keeps_the_spans_of_the_others():
+    scanner = vk.PiiScanner([("digit", r"\d"), ("costly", r"(?i)earth.*?population.*?(\d+)\s*(billion|million)")])
+    text = "earth population 5 " * 526
+    assert scanner.scan(text) == [("digit", k, k + 1) for k in range(17, len(text), 19)]
+
+
+@pytest.mark.parametrize(
+    "pattern, unit, repeat, first",
+    [
+        (r"(a|aa)*[cd]", "a" * 32 + "b c ", 1000, (34, 35)),
+        (r"[A-Za-z0-9._%+-]+@[A-Za-z0-9.-]+\.[A-Za-z]{2,}", "a@", 500_000, None),
+    ],
+)
+def test_texts_that_make_a_backtracking_engine_retry(pattern, unit, repeat, first):
+    found = spans(pattern, unit * repeat)
+    assert found[:1] == ([first] if first else []) and len(found) == (repeat if first else 0)
+
+
+def test_text_checks_never_raise_on_a_long_figure():
+    # A match of more than 8 MiB: beyond PCRE2's stack, finished by the linear matcher.
+    assert vk.rust_verify_numeric("total " + "1" * 8_500_000, 2025)[2] is True
+    claims, highest, stale = vk.rust_score_temporal_freshness("population " + "1" * 8_500_000)
+    assert stale and highest == 0.6000000000000001 and claims[0][1] == "statistic"

@@ -1,7 +1,10 @@
 // Runs the regex layer for the Python tests, which compare it with the dialect's own engine: one JSON request per
 // line on stdin, {"pattern", "text", "engine": "auto" | "pcre2" | "linear"}, one JSON reply per line on stdout,
 // {"spans": [[start, end], ...], "pcre2": whether the pattern has a PCRE2 form} or {"error": the refusal's text}.
-// Forcing an engine lets the tests hold each engine to the same answers.
+// Forcing an engine lets the tests hold each engine to the same answers. With "repeat": n, the search runs n times
+// and the reply adds "seconds", the fastest run, for the benchmarks.
+#include <algorithm>
+#include <chrono>
 #include <iostream>
 #include <string>
 
@@ -24,10 +27,20 @@ nlohmann::json answer(const nlohmann::json& request) {
                                               : detail::Engine::automatic);
     try {
         auto compiled = detail::compile(detail::parse_dialect(pattern));
-        nlohmann::json spans = nlohmann::json::array();
-        detail::MatchCursor cursor(*compiled, Utf8Text(text), false);
-        while (cursor.next()) spans.push_back({cursor.match().start, cursor.match().end});
-        return {{"spans", spans}, {"pcre2", compiled->fast != nullptr}};
+        const Utf8Text checked(text);
+        nlohmann::json spans;
+        double fastest = 0;
+        for (int run = 0; run < request.value("repeat", 1); ++run) {
+            const auto start = std::chrono::steady_clock::now();
+            spans = nlohmann::json::array();
+            detail::MatchCursor cursor(*compiled, checked, false);
+            while (cursor.next()) spans.push_back({cursor.match().start, cursor.match().end});
+            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            fastest = run == 0 ? seconds : std::min(fastest, seconds);
+        }
+        nlohmann::json reply{{"spans", spans}, {"pcre2", compiled->fast != nullptr}};
+        if (request.contains("repeat")) reply["seconds"] = fastest;
+        return reply;
     } catch (const std::exception& e) {
         return {{"error", e.what()}};
     }
