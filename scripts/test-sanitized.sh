@@ -39,5 +39,6 @@ source scripts/sanitizer-options.sh
 ASAN_OPTIONS="detect_leaks=1:log_path=$logs/cpp-tests" UBSAN_OPTIONS="$UBSAN_STOP:log_path=$logs/cpp-tests" \
   ctest --test-dir build/sanitized-cpp-tests --output-on-failure
 
-VEXHOLD_SANITIZER_LOGS="$logs" scripts/run-sanitized.sh python -m pytest -q -p no:cacheprovider \
+VEXHOLD_SANITIZER_LOGS="$logs" VEXHOLD_REGEX_PROBE="$PWD/build/sanitized-cpp-tests/tests/cpp/regex_probe" \
+  scripts/run-sanitized.sh python -m pytest -q -p no:cacheprovider \
   --hypothesis-profile=sanitized "$@"
