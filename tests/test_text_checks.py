@@ -506,8 +506,8 @@ HOSTILE_TEXTS = {
 @pytest.mark.parametrize("text", HOSTILE_TEXTS.values(), ids=HOSTILE_TEXTS.keys())
 @pytest.mark.parametrize("function", TEXT_FUNCTIONS.values(), ids=TEXT_FUNCTIONS.keys())
 def test_long_hostile_text_is_handled(function, text):
-    """A megabyte of one character or of a repeated opener: each check returns (in linear time, which the
-    benchmark shows; a search that went superlinear would exhaust the regex budget and raise)."""
+    """A megabyte of one character or of a repeated opener: each check returns, and never raises (that it takes
+    time linear in the text is the benchmark's to show)."""
     function(text)
 
 
