@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The test suite against a build with AddressSanitizer and UndefinedBehaviorSanitizer, kept apart from the normal
 # one (venv .venv-sanitized, build directories build/sanitized*): the C++ tests with leak detection, then the
-# whole pytest suite under scripts/run-sanitized.sh. Every log is written under build/sanitizer-logs and printed
-# at the end, also when a test aborted the process; any report fails the run.
+# whole pytest suite under scripts/run-sanitized.sh; a compiler warning fails the build. Every log is written
+# under build/sanitizer-logs and printed at the end, also when a test aborted the process; any report fails the run.
 # Expects the system libraries (scripts/install-system-deps.sh). Arguments go to pytest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,10 +13,11 @@ logs="$PWD/build/sanitizer-logs"
 python3 -m venv "$venv"
 "$venv/bin/python" -m pip install -q --upgrade pip
 "$venv/bin/python" -m pip install -q --config-settings=cmake.define.VEXHOLD_SANITIZE=ON \
-  --config-settings=build-dir=build/sanitized --config-settings=install.strip=false ".[test]"
+  --config-settings=cmake.define.VEXHOLD_WERROR=ON --config-settings=build-dir=build/sanitized \
+  --config-settings=install.strip=false ".[test]"
 PATH="$PWD/$venv/bin:$PATH"
 cmake -S . -B build/sanitized-cpp-tests -G Ninja -DCMAKE_BUILD_TYPE=Release -DVEXHOLD_SANITIZE=ON \
-  -DVEXHOLD_BUILD_MODULE=OFF -DVEXHOLD_BUILD_CPP_TESTS=ON >/dev/null
+  -DVEXHOLD_WERROR=ON -DVEXHOLD_BUILD_MODULE=OFF -DVEXHOLD_BUILD_CPP_TESTS=ON >/dev/null
 cmake --build build/sanitized-cpp-tests
 
 rm -rf "$logs"

@@ -6,9 +6,10 @@ cd "$(dirname "$0")/.."
 scripts/install-system-deps.sh --test
 python3 -m venv .venv
 .venv/bin/python -m pip install -q --upgrade pip
-.venv/bin/python -m pip install -q ".[test]"
+# Both builds treat warnings as errors: a warning fails the tests.
+.venv/bin/python -m pip install -q --config-settings=cmake.define.VEXHOLD_WERROR=ON ".[test]"
 PATH="$PWD/.venv/bin:$PATH"
-cmake -S . -B build/cpp-tests -G Ninja -DCMAKE_BUILD_TYPE=Release \
+cmake -S . -B build/cpp-tests -G Ninja -DCMAKE_BUILD_TYPE=Release -DVEXHOLD_WERROR=ON \
   -DVEXHOLD_BUILD_MODULE=OFF -DVEXHOLD_BUILD_CPP_TESTS=ON >/dev/null
 cmake --build build/cpp-tests -j2
 ctest --test-dir build/cpp-tests --output-on-failure
