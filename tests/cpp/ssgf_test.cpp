@@ -1,9 +1,12 @@
 // Internals of the geometry engine that the module never shows: the eigenvectors of the spectral bridge,
 // checked bit for bit against a plain transcription of the cyclic Jacobi method (full matrices, column reads,
-// no reordering), and the decoder's saturated branches. Exits non-zero when any check fails.
+// no reordering) and against the bits x86-64 gives, and the decoder's saturated branches. Exits non-zero when
+// any check fails.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <numeric>
 #include <string>
@@ -182,6 +185,41 @@ void spectral_bridge() {
           "zero weights: zero spectrum, identity eigenvectors");
 }
 
+// FNV-1a over the bytes of each array in turn.
+std::uint64_t digest(std::initializer_list<const std::vector<double>*> arrays) {
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    for (const std::vector<double>* array : arrays) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(array->data());
+        for (std::size_t i = 0; i < array->size() * sizeof(double); ++i) hash = (hash ^ bytes[i]) * 0x100000001b3ULL;
+    }
+    return hash;
+}
+
+// The same bits on every processor and at every vector width: digests of the eigenpairs found on x86-64, for
+// weights drawn straight from the generator (a library exp or log may round differently elsewhere), over two
+// decompositions so that the sign alignment takes part.
+void fixed_bits() {
+    struct Case {
+        std::size_t n;
+        std::uint64_t expected;
+    };
+    for (const Case& c : {Case{5, 0x50425a6efe78c930ULL}, Case{33, 0xaabc47da9adebd5eULL}}) {
+        const std::size_t n = c.n;
+        physics::XorShift64 rng(n);
+        std::vector<double> w(n * n, 0.0);
+        for (std::size_t i = 0; i < n; ++i) {
+            for (std::size_t j = i + 1; j < n; ++j) w[i * n + j] = w[j * n + i] = rng.next_f64();
+        }
+        ssgf::SpectralBridge bridge(n);
+        std::vector<double> values(n), vectors(n * n), next_values(n), next_vectors(n * n);
+        bridge.compute_eigenpairs(w, values, vectors);
+        for (double& x : w) x *= 1.01;
+        bridge.compute_eigenpairs(w, next_values, next_vectors);
+        const std::uint64_t found = digest({&values, &vectors, &next_values, &next_vectors});
+        check(found == c.expected, "eigenpairs of x86-64, n=" + std::to_string(n));
+    }
+}
+
 void decoder() {
     const std::vector<double> z = {25.0, -25.0, 0.0};
     std::vector<double> w(9, -1.0);
@@ -198,6 +236,7 @@ void decoder() {
 
 int main() {
     spectral_bridge();
+    fixed_bits();
     decoder();
     return vexhold::testing::finish("ssgf_test");
 }
