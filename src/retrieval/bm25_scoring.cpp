@@ -15,14 +15,15 @@ namespace {
 // The length normalisation k1 ((1 - b) + (b length) / avgdl) of one query, by document length. It is the
 // same for every term of the query, so the lengths up to `tabled` are worked out once, in exactly this
 // grouping, and looked up; a longer document (beyond the index's usual lengths) gets it worked out on the spot.
+// The table is written into `storage`, which the caller owns and reuses across queries: it must outlive the
+// object and serve no other table meanwhile.
 class LengthNorms {
 public:
-    LengthNorms(double k1, double b, double average_length, std::uint32_t tabled)
+    LengthNorms(double k1, double b, double average_length, std::uint32_t tabled, std::vector<double>& storage)
         : k1_(k1), b_(b), average_length_(average_length) {
-        thread_local std::vector<double> table;
-        table.resize(tabled);
-        for (std::uint32_t length = 0; length < tabled; ++length) table[length] = norm(length);
-        table_ = table.data();
+        storage.resize(tabled);
+        for (std::uint32_t length = 0; length < tabled; ++length) storage[length] = norm(length);
+        table_ = storage.data();
         tabled_ = tabled;
     }
 
@@ -489,7 +490,9 @@ std::vector<Hit> best_documents(const QueryScoring& query, std::uint64_t n_resul
     for (const std::vector<Posting>* postings : query.lists) posting_count += postings->size();
     // A table of norms pays when the postings outnumber the lengths it covers.
     const auto tabled = static_cast<std::uint32_t>(std::min<std::uint64_t>(query.longest + 1ull, posting_count));
-    const LengthNorms norms(query.k1, query.b, query.average_length, tabled);
+    // One table per thread, reused by its queries, so that a query allocates nothing for it once warm.
+    thread_local std::vector<double> norm_storage;
+    const LengthNorms norms(query.k1, query.b, query.average_length, tabled, norm_storage);
     if (query.lists.size() <= MAX_PRUNED_TOKENS && bounds_hold(query.k1, query.b)) {
         if (std::optional<std::vector<Hit>> hits = PrunedSearch(query, norms).run(posting_count, n_results)) {
             return std::move(*hits);
