@@ -41,6 +41,9 @@ namespace {
 
 using ssgf::SSGFEngine;
 
+// The host's defaults are the engine's own.
+constexpr ssgf::EngineSettings DEFAULTS{};
+
 SSGFEngine make_engine(std::optional<std::vector<double>> omega, std::optional<std::vector<double>> k,
                        std::uint64_t n, double lr_z, std::uint64_t n_micro, double noise_amp, bool pgbo_enabled,
                        std::uint64_t seed) {
@@ -52,9 +55,10 @@ SSGFEngine make_engine(std::optional<std::vector<double>> omega, std::optional<s
 void define_geometry(ffi::Definitions& d) {
     using ffi::arg;
     d.add_class<SSGFEngine>("RustSSGFEngine", "SSGF Geometry Engine — outer-cycle orchestrator.")
-        .constructor<make_engine>({arg("omega") = std::nullopt, arg("k") = std::nullopt, arg("n") = std::uint64_t{16},
-                                   arg("lr_z") = 0.01, arg("n_micro") = std::uint64_t{10}, arg("noise_amp") = 0.02,
-                                   arg("pgbo_enabled") = true, arg("seed") = std::uint64_t{42}})
+        .constructor<make_engine>({arg("omega") = std::nullopt, arg("k") = std::nullopt, arg("n") = DEFAULTS.n,
+                                   arg("lr_z") = DEFAULTS.lr_z, arg("n_micro") = DEFAULTS.n_micro,
+                                   arg("noise_amp") = DEFAULTS.noise_amp, arg("pgbo_enabled") = DEFAULTS.pgbo_enabled,
+                                   arg("seed") = DEFAULTS.seed})
         .method<&SSGFEngine::outer_step>("outer_step", {}, "Execute one outer-cycle step. Returns step log dict.")
         .method<&SSGFEngine::run>("run", {arg("n_outer")},
                                   "Run n outer-cycle steps. Returns list of step log dicts.")

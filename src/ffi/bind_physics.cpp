@@ -74,8 +74,16 @@ TCBOController make_tcbo_controller(double tau_h1, double kp, double ki, double 
     return {tau_h1, kp, ki, kappa_max};
 }
 
+// The host's defaults are the engine's own.
+constexpr PGBOConfig PGBO_DEFAULTS{};
+
 PGBOEngine make_pgbo(std::uint64_t n, double alpha, double kappa, double u_cap, bool traceless) {
-    return PGBOEngine(n, PGBOConfig{alpha, kappa, {0.0, 5.0}, u_cap, traceless});
+    PGBOConfig config = PGBO_DEFAULTS;
+    config.alpha = alpha;
+    config.kappa = kappa;
+    config.u_cap = u_cap;
+    config.traceless = traceless;
+    return PGBOEngine(n, config);
 }
 
 ffi::Dict pgbo_compute(PGBOEngine& engine, std::span<const double> theta, double dt) {
@@ -144,8 +152,9 @@ void define_physics(ffi::Definitions& d) {
         .method<&TCBOController::reset>("reset", {});
 
     d.add_class<PGBOEngine>("RustPGBOEngine", "PGBO Phase→Geometry Bridge Operator engine.")
-        .constructor<make_pgbo>({arg("n") = std::uint64_t{16}, arg("alpha") = 0.5, arg("kappa") = 0.3,
-                                 arg("u_cap") = 10.0, arg("traceless") = false})
+        .constructor<make_pgbo>({arg("n") = static_cast<std::uint64_t>(N_LAYERS), arg("alpha") = PGBO_DEFAULTS.alpha,
+                                 arg("kappa") = PGBO_DEFAULTS.kappa, arg("u_cap") = PGBO_DEFAULTS.u_cap,
+                                 arg("traceless") = PGBO_DEFAULTS.traceless})
         .method<pgbo_compute>("compute", {arg("theta"), arg("dt")},
                               "Compute PGBO from current phases. Returns dict with u_mu, h_munu, u_norm, h_frob.")
         .method<&PGBOEngine::set_boundary_potential>("set_boundary_potential", {arg("a_mu")},
