@@ -62,19 +62,17 @@ CompressedPoint point_bytes(std::string_view hex) {
     return p;
 }
 
-std::optional<std::filesystem::path> vectors_dir() {
-    std::filesystem::path dir;
-    if (const char* env = std::getenv("VEXHOLD_VECTORS"); env != nullptr && *env != '\0') {
-        dir = env;
-    } else {
-        dir = std::filesystem::path(VEXHOLD_SOURCE_DIR) / ".." / "shared" / "vectors";
-    }
-    if (!std::filesystem::is_directory(dir)) return std::nullopt;
-    return dir;
+// The published vectors kept in tests/data, or those under $VEXHOLD_VECTORS.
+std::filesystem::path vectors_dir() {
+    if (const char* env = std::getenv("VEXHOLD_VECTORS"); env != nullptr && *env != '\0') return env;
+    return std::filesystem::path(VEXHOLD_SOURCE_DIR) / "tests" / "data";
 }
 
-json load(const std::filesystem::path& dir, const char* name) {
+// A missing file fails the test: the vectors are part of the repository.
+std::optional<json> load(const std::filesystem::path& dir, const char* name) {
     std::ifstream in(dir / name);
+    check(in.good(), "reference vectors at " + (dir / name).string());
+    if (!in.good()) return std::nullopt;
     return json::parse(in);
 }
 
@@ -437,15 +435,11 @@ int main() {
     check_range_round_trips();
     check_threshold();
 
-    if (const auto dir = vectors_dir()) {
-        check_merlin(load(*dir, "merlin.json"));
-        check_ristretto(load(*dir, "ristretto255.json"));
-        check_pedersen(load(*dir, "pedersen_commitments.json"));
-        check_reference_proofs(load(*dir, "bulletproofs_range_proofs.json"));
-    } else {
-        std::printf("SKIP reference vectors: directory not found (set VEXHOLD_VECTORS); "
-                    "Merlin, RFC 9496, Pedersen and reference-proof checks did not run\n");
-    }
+    const std::filesystem::path dir = vectors_dir();
+    if (auto v = load(dir, "merlin.json")) check_merlin(*v);
+    if (auto v = load(dir, "ristretto255.json")) check_ristretto(*v);
+    if (auto v = load(dir, "pedersen_commitments.json")) check_pedersen(*v);
+    if (auto v = load(dir, "bulletproofs_range_proofs.json")) check_reference_proofs(*v);
 
     return vexhold::testing::finish("zk_vectors_test");
 }
