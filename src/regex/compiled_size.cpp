@@ -1,24 +1,14 @@
 #include "compiled_size.hpp"
 
-#include <algorithm>
 #include <vector>
 
 #include "automaton_size.hpp"
 #include "dialect_parser.hpp"
+#include "literal_search.hpp"
 #include "reduced_tree.hpp"
 
 namespace vexhold::regex::detail::compiled_size {
 namespace {
-
-// The engine searches for an alternation of this many literals with a multi-literal searcher alone, and builds no
-// automaton for it. (A set never does: it needs an automaton to tell its members apart.)
-constexpr std::size_t LITERAL_SEARCH_BRANCHES = 3000;
-
-bool searched_as_literals(const ReducedNode& n) {
-    return n.kind == ReducedNode::Kind::alternation && n.children.size() >= LITERAL_SEARCH_BRANCHES &&
-           std::all_of(n.children.begin(), n.children.end(),
-                       [](const ReducedNode& c) { return c.kind == ReducedNode::Kind::literal; });
-}
 
 // The reverse automaton is tried first: for a class beyond ASCII it is the larger one (its chains share only
 // suffixes of one sequence), so a pattern over the limit stops there, and one under it bounds the work of both.
@@ -31,9 +21,8 @@ bool over_limit(std::span<const ReducedNode* const> patterns, bool captures) {
 
 bool exceeds_limit(const Node& pattern) {
     ReducedNode reduced = reduce(pattern);
-    if (searched_as_literals(reduced)) return false;
     const ReducedNode* one[] = {&reduced};
-    return over_limit(one, true);
+    return over_limit(one, true) && !searched_by_literals(reduced);
 }
 
 // A set records no groups: it only reports which members match.

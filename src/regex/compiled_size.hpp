@@ -1,7 +1,8 @@
 #pragma once
 // The dialect refuses a pattern whose compiled automata would exceed its size limit (10 MiB) rather than one that is
 // merely long. Whether a pattern passes is decided here by building, as a count of states and bytes only, the
-// automata the dialect's engine would build for it: see automaton_size.hpp.
+// automata the dialect's engine would build for it (automaton_size.hpp), unless the engine would search it with
+// literal searchers alone and build none (literal_search.hpp).
 #include <span>
 
 #include "syntax_tree.hpp"
