@@ -1,7 +1,9 @@
 #include "reduced_tree.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <limits>
+#include <map>
 #include <utility>
 
 #include "utf8.hpp"
@@ -258,28 +260,58 @@ ReducedNode alternation(std::vector<ReducedNode> parts) {
     return n;
 }
 
-}  // namespace
+// A pattern that names a class many times (\w, or [\w&&\p{Greek}]) holds copies of one expression whose parts
+// share their member tables: the members are computed once for all of them, and shared.
+class ClassMembers {
+public:
+    CodePointSet of(const ClassExpr& e) {
+        std::vector<std::uintptr_t> key;
+        describe(e, key);
+        auto [known, fresh] = sets_.try_emplace(std::move(key));
+        if (fresh) known->second = code_points(e);
+        return known->second;
+    }
 
-ReducedNode reduce(const Node& node) {
+private:
+    // The expression's shape, with each table by its address: equal keys mean equal members.
+    static void describe(const ClassExpr& e, std::vector<std::uintptr_t>& key) {
+        key.push_back(static_cast<std::uintptr_t>(e.kind) * 2 + (e.negated ? 1 : 0));
+        key.push_back(reinterpret_cast<std::uintptr_t>(e.members.get()));
+        key.push_back(e.operands.size());
+        for (const auto& operand : e.operands) describe(operand, key);
+    }
+
+    std::map<std::vector<std::uintptr_t>, CodePointSet> sets_;
+};
+
+ReducedNode reduce_with(const Node& node, ClassMembers& classes) {
     auto reduced_children = [&] {
         std::vector<ReducedNode> out;
         out.reserve(node.children.size());
-        for (const auto& child : node.children) out.push_back(reduce(child));
+        for (const auto& child : node.children) out.push_back(reduce_with(child, classes));
         return out;
     };
     switch (node.kind) {
         case Node::Kind::empty: return empty();
         case Node::Kind::literal: return literal(node.text);
-        case Node::Kind::char_class: return char_class(code_points(node.char_class));
+        case Node::Kind::char_class: return char_class(classes.of(node.char_class));
         case Node::Kind::assertion: return look(node.assertion, node.ascii_word);
-        case Node::Kind::repetition: return repetition(reduce(node.children.front()), node.min, node.max, node.greedy);
+        case Node::Kind::repetition:
+            return repetition(reduce_with(node.children.front(), classes), node.min, node.max, node.greedy);
         case Node::Kind::group:
-            if (!node.capturing) return reduce(node.children.front());
-            return capture(reduce(node.children.front()), node.capture_index);
+            if (!node.capturing) return reduce_with(node.children.front(), classes);
+            return capture(reduce_with(node.children.front(), classes), node.capture_index);
         case Node::Kind::concat: return concat(reduced_children());
         case Node::Kind::alternation: return alternation(reduced_children());
     }
     return empty();
+}
+
+}  // namespace
+
+ReducedNode reduce(const Node& node) {
+    ClassMembers classes;
+    return reduce_with(node, classes);
 }
 
 }  // namespace vexhold::regex::detail
