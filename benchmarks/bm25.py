@@ -10,18 +10,16 @@ are peer time / module time: above 1 the module is faster.
 """
 
 import math
-import pathlib
 import sys
 
 import bm25s
 import numpy as np
 import rank_bm25
+import vexhold_kernel as vk
 
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "tests"))
-
-import vexhold_kernel as vk  # noqa: E402
-from bm25_reference import plus_one_idf, reference_terms  # noqa: E402
-from timing import timed, total_seconds  # noqa: E402
+import references_path  # noqa: F401 - puts the package `references` on the import path
+from references.bm25 import plus_one_idf, reference_terms
+from timing import timed, total_seconds
 
 K1, B = 1.2, 0.75
 SIZES = [1_000, 10_000, 100_000]

@@ -11,18 +11,16 @@ the module's does (set OPENBLAS_NUM_THREADS to change that). Goals: 5x at n = 16
 import itertools
 import math
 import os
-import pathlib
-import sys
 
 os.environ.setdefault("OPENBLAS_NUM_THREADS", "1")
 os.environ.setdefault("OMP_NUM_THREADS", "1")
 
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "tests"))
-
-from geometry_reference import NumpySSGF, noise_stream  # noqa: E402
-from phase_reference import layers  # noqa: E402
-from timing import median_seconds  # noqa: E402
 from vexhold_kernel import RustSSGFEngine  # noqa: E402
+
+import references_path  # noqa: F401,E402 - puts the package `references` on the import path
+from references.geometry import NumpySSGF, noise_stream  # noqa: E402
+from references.phase import layers  # noqa: E402
+from timing import median_seconds  # noqa: E402
 
 STEPS = 1000
 SEED = 1

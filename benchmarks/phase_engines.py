@@ -7,22 +7,19 @@ Goals: 10x on the long run, 20x on the single calls.
 """
 
 import math
-import pathlib
-import sys
 
 import numpy as np
-
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "tests"))
-
-from phase_reference import OMEGA, TWO_PI, angular_gap, coupling_matrix, euler_run, sec_terms  # noqa: E402
-from timing import total_seconds  # noqa: E402
-from vexhold_kernel import (  # noqa: E402
+from vexhold_kernel import (
     RustL16Controller,
     RustSECFunctional,
     RustTCBOController,
     RustTCBOObserver,
     RustUPDEStepper,
 )
+
+import references_path  # noqa: F401 - puts the package `references` on the import path
+from references.phase import OMEGA, TWO_PI, angular_gap, coupling_matrix, euler_run, sec_terms
+from timing import total_seconds
 
 THETA16 = [0.37 * i + 0.11 for i in range(16)]
 LONG_RUN = 100_000

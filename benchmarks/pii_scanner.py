@@ -14,18 +14,16 @@ Last, the speed of each engine of the regex layer on its own, PCRE2 and the line
 C++ regex probe that the C++ tests build (skipped without it).
 """
 
-import pathlib
 import random
 import re
-import sys
 
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "tests"))
+import vexhold_kernel as vk
 
-import vexhold_kernel as vk  # noqa: E402
-from byte_offsets import in_bytes  # noqa: E402
-from regex_probe import RegexProbe  # noqa: E402
-from regex_reference import reference  # noqa: E402
-from timing import median_seconds  # noqa: E402
+import references_path  # noqa: F401 - puts the package `references` on the import path
+from references.byte_offsets import in_bytes
+from references.regex import reference
+from references.regex_probe import RegexProbe
+from timing import median_seconds
 
 PATTERNS = [
     ("email", r"\b[A-Za-z0-9._%+-]+@[A-Za-z0-9.-]+\.[A-Za-z]{2,}\b"),

@@ -1,4 +1,4 @@
-"""The text checks against plain-Python versions of the same rules (tests/text_checks_reference.py, with Python's
+"""The text checks against plain-Python versions of the same rules (references/text_checks.py, with Python's
 `re` running the patterns as first written), and the arithmetic evaluator also against `simpleeval`.
 
 First, on answer-like prose of about 1 KB, 10 KB and 100 KB (sentences with abbreviations, figures, percentage
@@ -11,18 +11,15 @@ runs it should double with the size, not grow faster.
 """
 
 import math
-import pathlib
 import random
-import sys
 
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "tests"))
+import simpleeval
+import vexhold_kernel as vk
 
-import simpleeval  # noqa: E402
-
-import text_checks_reference as ref  # noqa: E402
-import vexhold_kernel as vk  # noqa: E402
-from prose import COMMON_WORDS  # noqa: E402
-from timing import median_seconds, total_seconds  # noqa: E402
+import references_path  # noqa: F401 - puts the package `references` on the import path
+from prose import COMMON_WORDS
+from references import text_checks as ref
+from timing import median_seconds, total_seconds
 
 RUNS = 7
 SIZES = (1_000, 10_000, 100_000)

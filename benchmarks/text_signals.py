@@ -1,4 +1,4 @@
-"""The text signals against plain-Python `re` versions of the same rules (tests/text_reference.py).
+"""The text signals against plain-Python `re` versions of the same rules (references/text_signals.py).
 
 First, on answer-like prose of about 1 KB, 10 KB and 100 KB (names, figures, negations and a tenth of the words
 in other scripts), each case checks that the module and its peer agree, then prints both times and the ratio
@@ -10,16 +10,14 @@ Then, for each injection row, a text made to make a backtracking search for that
 and 1 MB: the sanitizer's time should grow with the size of the text, not faster.
 """
 
-import pathlib
 import random
-import sys
 
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "tests"))
+import vexhold_kernel as vk
 
-import text_reference as ref  # noqa: E402
-import vexhold_kernel as vk  # noqa: E402
-from prose import COMMON_WORDS  # noqa: E402
-from timing import median_seconds  # noqa: E402
+import references_path  # noqa: F401 - puts the package `references` on the import path
+from prose import COMMON_WORDS
+from references import text_signals as ref
+from timing import median_seconds
 
 RUNS = 9
 SIZES = (1_000, 10_000, 100_000)

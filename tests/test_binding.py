@@ -12,7 +12,8 @@ from hypothesis import given
 from hypothesis import strategies as st
 
 import vexhold_kernel as vk
-from floats import format_float
+
+from references.floats import format_float
 
 
 def raised(call):

@@ -8,7 +8,8 @@ from hypothesis import given, settings
 from hypothesis import strategies as st
 
 import vexhold_kernel as vk
-from bm25_reference import plus_one_idf, reference_terms
+
+from references.bm25 import plus_one_idf, reference_terms
 
 
 def reference_query(docs, query, n_results, k1=1.2, b=0.75):

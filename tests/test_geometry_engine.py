@@ -6,8 +6,8 @@ import pytest
 
 from vexhold_kernel import RustSSGFEngine
 
-from geometry_reference import KEYS, NumpySSGF
-from phase_reference import layers
+from references.geometry import KEYS, NumpySSGF
+from references.phase import layers
 
 NAN = math.nan
 FALLBACK_SEED = 0xDEADBEEFCAFEBABE

@@ -7,7 +7,7 @@ import pytest
 
 from vexhold_kernel import RustL16Controller, RustPGBOEngine, RustSECFunctional
 
-from phase_reference import OMEGA, TWO_PI, coupling_matrix, sec_terms
+from references.phase import OMEGA, TWO_PI, coupling_matrix, sec_terms
 
 NAN, INF = math.nan, math.inf
 THETA16 = [0.37 * i + 0.11 for i in range(16)]

@@ -7,7 +7,7 @@ import pytest
 
 from vexhold_kernel import RustTCBOController, RustTCBOObserver
 
-from phase_reference import tcbo_p_h1
+from references.phase import tcbo_p_h1
 
 NAN = math.nan
 

@@ -5,7 +5,7 @@ import pytest
 
 from vexhold_kernel import RustUPDEStepper
 
-from phase_reference import TWO_PI, angular_gap, euler_run, order_parameter
+from references.phase import TWO_PI, angular_gap, euler_run, order_parameter
 
 THETA16 = [0.37 * i + 0.11 for i in range(16)]
 

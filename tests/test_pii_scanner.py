@@ -10,9 +10,10 @@ import pytest
 from hypothesis import HealthCheck, assume, given, settings
 from hypothesis import strategies as st
 
-import regex_grammar
 import vexhold_kernel as vk
-from byte_offsets import in_bytes
+
+from references import regex_grammar
+from references.byte_offsets import in_bytes
 
 
 def spans(pattern, text):

@@ -6,10 +6,11 @@ Set VEXHOLD_REGEX_EXAMPLES to draw more cases than the CI default.
 import pytest
 from hypothesis import HealthCheck, assume, given, settings
 
-import regex_grammar
 import vexhold_kernel as vk
-from regex_probe import RegexProbe
-from regex_reference import reference, refusal_text
+
+from references import regex_grammar
+from references.regex import reference, refusal_text
+from references.regex_probe import RegexProbe
 
 
 @pytest.fixture(scope="module")

@@ -10,7 +10,8 @@ from hypothesis import given, settings
 from hypothesis import strategies as st
 
 import vexhold_kernel as vk
-from floats import INF, NAN, U64_MAX, same_bits
+
+from references.floats import INF, NAN, U64_MAX, same_bits
 
 
 def rng(seed):

@@ -7,9 +7,10 @@ import pytest
 from hypothesis import given, settings
 from hypothesis import strategies as st
 
-import text_checks_reference as reference
 import vexhold_kernel as vk
-from floats import INF, NAN, U64_MAX, same_bits
+
+from references import text_checks as reference
+from references.floats import INF, NAN, U64_MAX, same_bits
 
 
 # ---- arithmetic ---------------------------------------------------------------------------------------------

@@ -7,12 +7,13 @@ import pytest
 from hypothesis import given, settings
 from hypothesis import strategies as st
 
-import regex_grammar
-import text_reference as ref
 import vexhold_kernel as vk
 
+from references import regex_grammar
+from references import text_signals as ref
+
 # Characters on which Python's `re` and `str` agree with the module about words, whitespace and case, so the
-# plain-Python versions of text_reference serve as references.
+# plain-Python versions in references.text_signals serve as references.
 COMPARABLE_ALPHABET = (
     "abcdeinorstxyz ABCNPTXYZ 0123456789 .,;:'!?-_()\n\t"
     "éüßñÉÜ ΣσςΑΒ жДя 中文字 \u00a0\u2003\u3000"

@@ -8,7 +8,7 @@ import math
 
 import numpy as np
 
-from phase_reference import OMEGA, TWO_PI, coupling_matrix, order_parameter
+from references.phase import OMEGA, TWO_PI, coupling_matrix, order_parameter
 
 MASK64 = (1 << 64) - 1
 BOUNDARY = 0.72

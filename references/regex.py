@@ -4,7 +4,7 @@ Keep its texts short: flpc copies the text for every match.
 """
 import flpc
 
-from byte_offsets import in_bytes
+from references.byte_offsets import in_bytes
 
 
 def reference(pattern, text):
