@@ -6,10 +6,18 @@ not a valid pattern exercises the refusals.
 """
 import os
 
+from hypothesis import HealthCheck, settings
 from hypothesis import strategies as st
 
 # How many cases each differential regex test draws; set VEXHOLD_REGEX_EXAMPLES to run more than the CI default.
 EXAMPLES = int(os.environ.get("VEXHOLD_REGEX_EXAMPLES", "400"))
+
+
+def differential_run(max_examples=EXAMPLES):
+    """Settings of a test that holds a regex engine to the dialect's own on drawn cases: the same cases on every
+    run, and neither a deadline nor health checks, as drawn patterns differ widely in cost and many are discarded."""
+    return settings(max_examples=max_examples, deadline=None, derandomize=True, database=None,
+                    suppress_health_check=list(HealthCheck))
 
 # Characters where engines differ: folding orbits (K k U+212A, s U+017F, sharp s, sigmas), a titlecase letter,
 # marks, connector punctuation, joiners, digits and numbers that are not decimal digits, circled letters, the line

@@ -5,15 +5,14 @@ drawn from the dialect's grammar. Set VEXHOLD_REGEX_EXAMPLES to run more cases t
 """
 import random
 
-import flpc
 import pytest
-from hypothesis import HealthCheck, assume, given, settings
+from hypothesis import assume, given
 from hypothesis import strategies as st
 
 import vexhold_kernel as vk
 
 from references import regex_grammar
-from references.byte_offsets import in_bytes
+from references.regex import reference, refusal_text
 
 
 def spans(pattern, text):
@@ -260,11 +259,10 @@ THOUSANDS_OF_LONG_WORDS = words(3000, (60, 60), 1)
 
 def reference_fits(pattern):
     """Whether the reference engine accepts the pattern's compiled size; None if it refuses the pattern otherwise."""
-    try:
-        flpc.compile(pattern)
-    except ValueError as error:
-        return False if str(error) == SIZE_REFUSAL else None
-    return True
+    refusal = refusal_text(pattern)
+    if not refusal:
+        return True
+    return False if refusal == SIZE_REFUSAL else None
 
 
 def fits(pattern):
@@ -353,8 +351,7 @@ def largest_count(fits_at):
 
 # The largest count of a drawn pattern's repetition that the module accepts is the reference engine's largest too.
 # Each example takes about 0.1 s (two compilations near the limit by the reference engine): a quarter of the usual.
-@settings(max_examples=regex_grammar.EXAMPLES // 4, deadline=None, derandomize=True, database=None,
-          suppress_health_check=list(HealthCheck))
+@regex_grammar.differential_run(regex_grammar.EXAMPLES // 4)
 @given(regex_grammar.patterns,
        st.sampled_from(["(?:{p}){{{n}}}", "{p}(?:{p}){{{n}}}x", "(?:{p}|xy){{{n}}}", "(?:{p}){{1,{n}}}?",
                         "(?:{p}(?:{p}){{{n}}})+"]))
@@ -374,14 +371,6 @@ def test_not_equal_property_is_the_complement():
     assert spans(r"\p{gc!=Lu}", "aB1") == [(0, 1), (2, 3)]
 
 
-def reference(pattern, text):
-    try:
-        compiled = flpc.compile(pattern)
-    except ValueError:
-        return None
-    return in_bytes(text, [(m.start(0), m.end(0)) for m in flpc.finditer(compiled, text)])
-
-
 def module(pattern, text):
     try:
         scanner = vk.PiiScanner([("x", pattern)])
@@ -390,8 +379,7 @@ def module(pattern, text):
     return [(start, end) for _, start, end in scanner.scan(text)]
 
 
-@settings(max_examples=regex_grammar.EXAMPLES, deadline=None, derandomize=True, database=None,
-          suppress_health_check=list(HealthCheck))
+@regex_grammar.differential_run()
 @given(st.one_of(regex_grammar.patterns, regex_grammar.soup), regex_grammar.texts)
 def test_agrees_with_the_reference_engine(pattern, text):
     expected = reference(pattern, text)

@@ -4,7 +4,7 @@ engine (flpc); and patterns that once broke the scanner's promises, through the 
 Set VEXHOLD_REGEX_EXAMPLES to draw more cases than the CI default.
 """
 import pytest
-from hypothesis import HealthCheck, assume, given, settings
+from hypothesis import assume, given
 
 import vexhold_kernel as vk
 
@@ -41,17 +41,13 @@ def check_engines(probe, pattern, text):
     return True
 
 
-EXAMPLES = settings(max_examples=regex_grammar.EXAMPLES, deadline=None, derandomize=True, database=None,
-                    suppress_health_check=list(HealthCheck))
-
-
-@EXAMPLES
+@regex_grammar.differential_run()
 @given(regex_grammar.loop_patterns, regex_grammar.near_miss_texts)
 def test_loops_and_quantifiers(probe, pattern, text):
     assume(check_engines(probe, pattern, text))
 
 
-@EXAMPLES
+@regex_grammar.differential_run()
 @given(regex_grammar.patterns, regex_grammar.texts)
 def test_the_whole_grammar(probe, pattern, text):
     assume(check_engines(probe, pattern, text))
