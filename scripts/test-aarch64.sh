@@ -11,18 +11,20 @@ export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-2}"
 build=build/aarch64
 venv=.venv-aarch64
 
+source scripts/quietly.sh
 scripts/install-system-deps.sh --aarch64
 python3 -m venv "$venv"
-"$venv/bin/python" -m pip install -q --upgrade pip
-"$venv/bin/python" -m pip install -q "cmake>=3.26" ninja
+quietly "$venv/bin/python" -m pip install --upgrade pip
+quietly "$venv/bin/python" -m pip install "cmake>=3.26" ninja
 PATH="$PWD/$venv/bin:$PATH"
 
 # The arm64 Python headers, whose directory the target's python3-config names first.
 read -r python_include _ < <(aarch64-linux-gnu-python3-config --includes)
-cmake -S . -B "$build" -G Ninja --toolchain cmake/aarch64-linux-gnu.cmake -DCMAKE_BUILD_TYPE=Release \
+echo "Cross-building the module and the C++ tests in $build"
+quietly cmake -S . -B "$build" -G Ninja --toolchain cmake/aarch64-linux-gnu.cmake -DCMAKE_BUILD_TYPE=Release \
   -DVEXHOLD_WERROR=ON -DVEXHOLD_BUILD_CPP_TESTS=ON -DCMAKE_EXPORT_COMPILE_COMMANDS=ON \
-  -DPython_INCLUDE_DIR="${python_include#-I}" -DPython_SOSABI=abi3 >/dev/null
-cmake --build "$build"
+  -DPython_INCLUDE_DIR="${python_include#-I}" -DPython_SOSABI=abi3
+quietly cmake --build "$build"
 
 python3 - "$build/compile_commands.json" <<'PY'
 import json, sys
