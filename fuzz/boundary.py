@@ -14,13 +14,14 @@ decoding subclass), OverflowError, MemoryError, UnicodeEncodeError, RuntimeError
 that a junk object raised itself, and PanicException where the module documents one. Cases run in a worker
 process, so that a crash or a hang is caught too and reported with its case.
 
-    python fuzz/boundary.py --seconds 600            # fuzz for ten minutes from seed 0
-    python fuzz/boundary.py --cases 3000 --seed 7    # a fixed number of cases
-    python fuzz/boundary.py --target RustBM25 --seconds 60
-    python fuzz/boundary.py --replay RustBM25:1234   # replay one case, printing every call
+    .venv/bin/python fuzz/boundary.py --seconds 600            # fuzz for ten minutes from seed 0
+    .venv/bin/python fuzz/boundary.py --cases 3000 --seed 7    # a fixed number of cases
+    .venv/bin/python fuzz/boundary.py --target RustBM25 --seconds 60
+    .venv/bin/python fuzz/boundary.py --replay RustBM25:1234   # replay one case, printing every call
 
-The exit status is 1 when anything was found. Run it with the interpreter that has the module installed; under
-the sanitizer build, run it with that build's environment (see scripts/test-sanitized.sh).
+The exit status is 1 when anything was found. Run it with the interpreter that has the module installed (the
+project's .venv, as above); under the sanitizer build, run it with that build's environment (see
+scripts/test-sanitized.sh).
 """
 from __future__ import annotations
 
@@ -723,9 +724,16 @@ def drive(names, first, cases, seconds, timeout) -> list[str]:
     return findings
 
 
+def interpreter() -> str:
+    """The interpreter running this, as a replay command names it: the system's python3 may not have the module.
+    Relative to the working directory when it lies inside it, as .venv/bin/python does."""
+    relative = os.path.relpath(sys.executable)
+    return sys.executable if relative.startswith("..") else relative
+
+
 def report(target, seed, text, trace) -> str:
     lines = [f"{target}:{seed}: {text}", *[f"    {t}" for t in trace],
-             f"    replay: python fuzz/boundary.py --replay {target}:{seed}"]
+             f"    replay: {interpreter()} fuzz/boundary.py --replay {target}:{seed}"]
     return "\n".join(lines)
 
 

@@ -1,7 +1,7 @@
 """Every name in __all__ against generated junk, for a few seconds: fuzz/boundary.py with a fixed run of seeds.
 
-A failure lists each finding with the command that replays it; `python fuzz/boundary.py --seconds 600` runs the
-same fuzzing for as long as asked."""
+A failure lists each finding with the command that replays it; `.venv/bin/python fuzz/boundary.py --seconds 600`
+runs the same fuzzing for as long as asked."""
 import subprocess
 import sys
 from pathlib import Path
