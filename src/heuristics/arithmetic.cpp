@@ -8,6 +8,7 @@
 
 #include "number_text.hpp"
 #include "text/unicode.hpp"
+#include "text/utf8.hpp"
 
 namespace vexhold::heuristics {
 namespace {
@@ -35,7 +36,7 @@ bool for_each_token(std::string_view expr, Visit&& visit) {
             i = end;
             continue;
         }
-        const char32_t code_point = text::detail::next_code_point(expr, i);
+        const char32_t code_point = text::utf8::decode(expr, i);
         std::optional<Kind> kind;
         switch (code_point) {
             case U'+': kind = Kind::Plus; break;

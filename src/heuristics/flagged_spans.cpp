@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "text/unicode.hpp"
+#include "text/utf8.hpp"
 
 namespace vexhold::heuristics {
 namespace {
@@ -33,7 +34,7 @@ private:
         std::vector<std::size_t> counts{0};
         std::size_t i = 0;
         while (i < response_.size()) {
-            const bool blocks = !may_separate_spans(text::detail::next_code_point(response_, i));
+            const bool blocks = !may_separate_spans(text::utf8::decode(response_, i));
             counts.push_back(counts.back() + (blocks ? 1 : 0));
         }
         blockers_before_ = std::move(counts);

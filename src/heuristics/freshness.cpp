@@ -5,6 +5,7 @@
 
 #include "regex/regex.hpp"
 #include "text/unicode.hpp"
+#include "text/utf8.hpp"
 
 namespace vexhold::heuristics {
 namespace {
@@ -46,14 +47,12 @@ const std::array<ClaimPass, 4>& claim_passes() {
     return passes;
 }
 
-bool is_continuation_byte(char c) noexcept { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
-
 // The match widened by the window, each bound moved outward to the nearest character boundary.
 std::string_view passage(std::string_view text, regex::Match m, Window window) {
     std::size_t start = m.start >= window.before ? m.start - window.before : 0;
     std::size_t end = m.end + std::min(window.after, text.size() - m.end);
-    while (start > 0 && is_continuation_byte(text[start])) --start;
-    while (end < text.size() && is_continuation_byte(text[end])) ++end;
+    while (start > 0 && text::utf8::is_continuation_byte(text[start])) --start;
+    while (end < text.size() && text::utf8::is_continuation_byte(text[end])) ++end;
     return text.substr(start, end - start);
 }
 

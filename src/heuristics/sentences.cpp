@@ -4,6 +4,7 @@
 #include <array>
 
 #include "text/unicode.hpp"
+#include "text/utf8.hpp"
 
 namespace vexhold::heuristics {
 namespace {
@@ -24,7 +25,7 @@ bool is_abbreviation(std::string_view word) {
     const std::size_t last = word.find_last_not_of(WRAPPER_CHARACTERS);
     const std::string_view stripped = word.substr(first, last + 1 - first);
     std::size_t characters = 0;
-    for (std::size_t i = 0; i < stripped.size() && characters <= 5; ++characters) text::detail::next_code_point(stripped, i);
+    for (std::size_t i = 0; i < stripped.size() && characters <= 5; ++characters) text::utf8::decode(stripped, i);
     if (characters > 5) return false;
     const std::string lower = text::to_lowercase(stripped);
     return std::find(SENTENCE_ABBREVIATIONS.begin(), SENTENCE_ABBREVIATIONS.end(), lower) !=

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "text/unicode.hpp"
+#include "text/utf8.hpp"
 
 namespace vexhold::heuristics {
 namespace {
@@ -34,7 +34,7 @@ bool has_suspicious_unicode(std::string_view text) {
             ++i;
             suspicious += is_suspicious_ascii(byte) ? 1 : 0;
         } else {
-            suspicious += is_suspicious_beyond_ascii(text::detail::next_code_point(text, i)) ? 1 : 0;
+            suspicious += is_suspicious_beyond_ascii(text::utf8::decode(text, i)) ? 1 : 0;
         }
     }
     return static_cast<double>(suspicious) / static_cast<double>(total) > 0.15;

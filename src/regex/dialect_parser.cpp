@@ -11,7 +11,7 @@
 #include "text/unicode.hpp"
 #include "types/error.hpp"
 #include "unicode_classes.hpp"
-#include "utf8.hpp"
+#include "text/utf8.hpp"
 
 namespace vexhold::regex::detail {
 namespace {
@@ -151,7 +151,7 @@ private:
 
     char32_t char_at(std::size_t at, std::size_t* length = nullptr) const {
         std::size_t next = at;
-        char32_t c = decode_utf8(pattern_, next);
+        char32_t c = text::utf8::decode_valid(pattern_, next);
         if (length != nullptr) *length = next - at;
         return c;
     }
@@ -367,7 +367,7 @@ private:
         Flags flags = flags_;
         std::set<char32_t> seen;
         bool negation = false;
-        std::optional<std::size_t> dangling;
+        std::size_t dangling = std::string_view::npos;  // a '-' that no flag has followed yet
         while (ch() != ':' && ch() != ')') {
             char32_t c = ch();
             if (c == '-') {
@@ -387,11 +387,11 @@ private:
                     default: fail("unrecognized flag", pos_);
                 }
                 if (!seen.insert(c).second) fail("duplicate flag", pos_);
-                dangling.reset();
+                dangling = std::string_view::npos;
             }
             if (!bump()) fail("expected flag but got end of regex", pos_);
         }
-        if (dangling) fail("dangling flag negation operator", *dangling);
+        if (dangling != std::string_view::npos) fail("dangling flag negation operator", dangling);
         return flags;
     }
 
@@ -621,12 +621,12 @@ private:
         s.offset = at;
         if (!bump_and_skip_space()) fail("incomplete escape sequence, reached end of pattern prematurely", at);
         if (ch() != '{') {
-            s.name = encode_utf8(ch());
+            s.name = text::utf8::encoded(ch());
             bump_and_skip_space();
             return s;
         }
         std::string inside;
-        while (bump_and_skip_space() && ch() != '}') inside += encode_utf8(ch());
+        while (bump_and_skip_space() && ch() != '}') inside += text::utf8::encoded(ch());
         if (eof()) fail("incomplete escape sequence, reached end of pattern prematurely", at);
         bump();
         if (auto ne = inside.find("!="); ne != std::string::npos) {
@@ -852,7 +852,7 @@ private:
             }
         }
         item.node.kind = Node::Kind::literal;
-        item.node.text = encode_utf8(c);
+        item.node.text = text::utf8::encoded(c);
     }
 
     void set_class(Item& item, const ClassSyntax& syntax) {

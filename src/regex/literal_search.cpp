@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "utf8.hpp"
+#include "text/utf8.hpp"
 
 namespace vexhold::regex::detail {
 namespace {
@@ -228,7 +228,7 @@ Seq extract(const ReducedNode& n) {
             if (count > CLASS_LIMIT) return Seq::infinite();
             Seq seq = Seq::empty();
             for (auto [lo, hi] : *n.members) {
-                for (char32_t c = lo; c <= hi; ++c) seq.push({encode_utf8(c), true});
+                for (char32_t c = lo; c <= hi; ++c) seq.push({text::utf8::encoded(c), true});
             }
             return seq;
         }

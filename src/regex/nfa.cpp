@@ -6,7 +6,7 @@
 #include <unordered_map>
 
 #include "dialect_parser.hpp"
-#include "utf8.hpp"
+#include "text/utf8.hpp"
 
 namespace vexhold::regex::detail {
 
@@ -19,19 +19,12 @@ CharSet::CharSet(const std::vector<CodePointRange>& members) {
 
 bool CharSet::may_start_with(unsigned char lead) const noexcept {
     if (lead < 0x80) return contains(lead);
-    char32_t first = 0, last = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        first = static_cast<char32_t>(lead & 0x1F) << 6;
-        last = first + 0x3F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        first = static_cast<char32_t>(lead & 0x0F) << 12;
-        last = first + 0xFFF;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        first = static_cast<char32_t>(lead & 0x07) << 18;
-        last = first + 0x3FFFF;
-    } else {
-        return false;  // a continuation byte or a byte UTF-8 never uses
-    }
+    const std::size_t length = text::utf8::well_formed_length(lead);
+    if (length == 0) return false;  // a continuation byte or a byte UTF-8 never uses
+    // The lead's bits are the code point's highest; the continuation bytes may hold any of the lower ones.
+    const std::size_t lower_bits = 6 * (length - 1);
+    const char32_t first = text::utf8::lead_bits(lead, length) << lower_bits;
+    const char32_t last = first + ((char32_t{1} << lower_bits) - 1);
     auto after = std::upper_bound(beyond_ascii_.begin(), beyond_ascii_.end(), last,
                                   [](char32_t value, const CodePointRange& r) { return value < r.first; });
     return after != beyond_ascii_.begin() && std::prev(after)->second >= first;
@@ -172,7 +165,7 @@ private:
         std::optional<Ref> whole;
         for (std::size_t i = 0; i < text.size();) {
             std::uint32_t s = add(Kind::literal);
-            pieces_[s].literal = decode_utf8(text, i);
+            pieces_[s].literal = text::utf8::decode_valid(text, i);
             whole = chain(whole, Ref{s, s});
         }
         return whole ? *whole : empty();
@@ -413,7 +406,7 @@ void Nfa::describe_start() {
             if (start_bytes_[b]) continue;
             if (s.kind == NfaState::Kind::literal) {
                 char first[4];
-                text::detail::put_utf8(first, s.literal);
+                text::utf8::encode(first, s.literal);
                 start_bytes_[b] = static_cast<unsigned char>(first[0]) == b;
             } else {
                 start_bytes_[b] = sets_[s.set].may_start_with(static_cast<unsigned char>(b));

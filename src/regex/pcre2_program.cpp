@@ -6,7 +6,7 @@
 #include <string>
 
 #include "types/error.hpp"
-#include "utf8.hpp"
+#include "text/utf8.hpp"
 
 namespace vexhold::regex::detail {
 namespace {
@@ -162,15 +162,14 @@ Pcre2Program::Outcome Pcre2Program::search_from_anchors(std::string_view text, s
         }
         std::size_t first = at;
         while (first > from) {
-            std::size_t lead = previous_utf8_start(text, first);
-            std::size_t i = lead;
-            if (!contains(before_, decode_utf8(text, i))) break;
+            std::size_t lead = first;
+            if (!contains(before_, text::utf8::decode_valid_backward(text, lead))) break;
             first = lead;
         }
         for (std::size_t p = first; p <= at;) {
             Outcome whole = run(anchored_.get(), text, p, data, governor);
             if (whole != Outcome::none) return whole;
-            p += utf8_length(static_cast<unsigned char>(text[p]));
+            p += text::utf8::sequence_length(text[p]);
         }
         from = at + 1;
     }
@@ -179,6 +178,8 @@ Pcre2Program::Outcome Pcre2Program::search_from_anchors(std::string_view text, s
 
 Pcre2Program::Outcome Pcre2Program::run(const pcre2_code* code, std::string_view text, std::size_t start,
                                         pcre2_match_data* data, Governor& governor) const {
+    // The text is checked once before its searches (text::utf8::is_valid): PCRE2's own check would cover the rest of
+    // the text again on every search of a match loop.
     int rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), start, PCRE2_NO_UTF_CHECK, data,
                          thread_match_context(governor));
     if (rc >= 0) return Outcome::found;
@@ -197,51 +198,6 @@ void read_groups(pcre2_match_data* data, std::span<std::size_t> slots) {
     for (std::size_t k = 0; k < slots.size(); ++k) {
         slots[k] = k < available && ovector[k] != PCRE2_UNSET ? ovector[k] : std::string_view::npos;
     }
-}
-
-bool is_valid_utf8(std::string_view text) noexcept {
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    const unsigned char* end = p + text.size();
-    while (p < end) {
-        // Skip ASCII eight bytes at a time.
-        while (end - p >= 8) {
-            std::uint64_t word;
-            std::memcpy(&word, p, 8);
-            if (word & 0x8080808080808080ull) break;
-            p += 8;
-        }
-        if (p == end) break;
-        unsigned char lead = *p;
-        if (lead < 0x80) {
-            ++p;
-            continue;
-        }
-        std::size_t length;
-        std::uint32_t c;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-            c = lead & 0x1F;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            c = lead & 0x0F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            c = lead & 0x07;
-        } else {
-            return false;
-        }
-        if (static_cast<std::size_t>(end - p) < length) return false;
-        for (std::size_t i = 1; i < length; ++i) {
-            if ((p[i] & 0xC0) != 0x80) return false;
-            c = (c << 6) | (p[i] & 0x3F);
-        }
-        // Overlong forms, surrogates and values beyond U+10FFFF.
-        if ((length == 3 && (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF))) || (length == 4 && (c < 0x10000 || c > 0x10FFFF))) {
-            return false;
-        }
-        p += length;
-    }
-    return true;
 }
 
 }  // namespace vexhold::regex::detail

@@ -64,8 +64,4 @@ private:
 // The whole match and every group of `data` as start and end offsets, npos for a group that did not take part.
 void read_groups(pcre2_match_data* data, std::span<std::size_t> slots);
 
-// True when `text` is well-formed UTF-8. The engine is told not to check subjects itself, because it would re-check
-// the rest of the text on every search of a match loop.
-bool is_valid_utf8(std::string_view text) noexcept;
-
 }  // namespace vexhold::regex::detail

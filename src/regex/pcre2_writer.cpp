@@ -6,7 +6,7 @@
 
 #include "types/error.hpp"
 #include "unicode_classes.hpp"
-#include "utf8.hpp"
+#include "text/utf8.hpp"
 
 namespace vexhold::regex::detail {
 namespace {
@@ -117,7 +117,7 @@ bool joins_caseless_run(const Node& node) {
     if (node.kind == Node::Kind::char_class) return ascii_letter_variants(node.char_class).has_value();
     if (node.kind != Node::Kind::literal) return false;
     for (std::size_t i = 0; i < node.text.size();) {
-        if (case_variants(decode_utf8(node.text, i))) return false;
+        if (case_variants(text::utf8::decode_valid(node.text, i))) return false;
     }
     return true;
 }
@@ -233,8 +233,8 @@ Edge edge(const Node& node, bool first, bool ascii) {
             return Edge::none;
         case Node::Kind::literal: {
             if (node.text.empty()) return Edge::none;
-            std::size_t at = first ? 0 : previous_utf8_start(node.text, node.text.size());
-            char32_t c = decode_utf8(node.text, at);
+            std::size_t at = first ? 0 : node.text.size();
+            char32_t c = first ? text::utf8::decode_valid(node.text, at) : text::utf8::decode_valid_backward(node.text, at);
             // Case variants of a character are word characters exactly when it is one.
             return is_word_character(c, ascii) ? Edge::word : Edge::non_word;
         }
@@ -399,14 +399,14 @@ private:
     }
 
     static bool is_one_character(std::string_view text) {
-        return std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }) == 1;
+        return !text.empty() && text::utf8::sequence_length(text[0]) == text.size();
     }
 
     static std::string literal_text(const std::string& t) {
         std::string out;
         for (std::size_t i = 0; i < t.size();) {
             auto b = static_cast<unsigned char>(t[i]);
-            std::size_t n = utf8_length(b);
+            std::size_t n = text::utf8::sequence_length(b);
             if (n == 1) out += escaped(b);
             else out += t.substr(i, n);  // raw UTF-8 is a literal in the engine's UTF mode
             i += n;
@@ -512,7 +512,7 @@ bool collect_characters(const Node& node, std::vector<CodePointRange>& out) {
             return true;
         case Node::Kind::literal: {
             for (std::size_t i = 0; i < node.text.size();) {
-                char32_t c = decode_utf8(node.text, i);
+                char32_t c = text::utf8::decode_valid(node.text, i);
                 out.emplace_back(c, c);
             }
             return true;

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "text/unicode.hpp"
-#include "utf8.hpp"
+#include "text/utf8.hpp"
 
 namespace vexhold::regex::detail {
 
@@ -116,15 +116,15 @@ char32_t character_at(std::string_view text, std::size_t at, std::size_t& length
         return NO_CHARACTER;
     }
     std::size_t i = at;
-    char32_t c = decode_utf8(text, i);
+    char32_t c = text::utf8::decode_valid(text, i);
     length = i - at;
     return c;
 }
 
 char32_t character_before(std::string_view text, std::size_t at) {
     if (at == 0) return NO_CHARACTER;
-    std::size_t i = previous_utf8_start(text, at);
-    return decode_utf8(text, i);
+    std::size_t i = at;
+    return text::utf8::decode_valid_backward(text, i);
 }
 
 // The first position from `at` on whose byte may start a match; the text's size when there is none.

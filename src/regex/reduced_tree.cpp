@@ -6,7 +6,7 @@
 #include <map>
 #include <utility>
 
-#include "utf8.hpp"
+#include "text/utf8.hpp"
 
 namespace vexhold::regex::detail {
 namespace {
@@ -19,7 +19,6 @@ Length plus(Length a, Length b) {
     return *a > MAX_LENGTH - *b ? MAX_LENGTH : *a + *b;
 }
 
-std::size_t utf8_width(char32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
 
 bool same(const ReducedNode& a, const ReducedNode& b);
 
@@ -61,13 +60,13 @@ ReducedNode literal(std::string bytes) {
 // An empty class never matches, so it has no lengths.
 ReducedNode char_class(CodePointSet members) {
     if (members->size() == 1 && members->front().first == members->front().second) {
-        return literal(encode_utf8(members->front().first));
+        return literal(text::utf8::encoded(members->front().first));
     }
     ReducedNode n;
     n.kind = ReducedNode::Kind::char_class;
     if (!members->empty()) {
-        n.min_len = utf8_width(members->front().first);
-        n.max_len = utf8_width(members->back().second);
+        n.min_len = text::utf8::encoded_length(members->front().first);
+        n.max_len = text::utf8::encoded_length(members->back().second);
         n.has_wide_class = members->back().second >= 0x80;
     }
     n.members = std::move(members);
@@ -182,7 +181,7 @@ ReducedNode alternation(std::vector<ReducedNode> branches);
 // The characters of branches that are each one character or a class, as one class; none if a branch is neither.
 std::optional<CodePointSet> single_characters(const std::vector<ReducedNode>& branches) {
     bool characters = std::all_of(branches.begin(), branches.end(), [](const ReducedNode& b) {
-        return b.kind == ReducedNode::Kind::literal && b.bytes.size() == utf8_length(static_cast<unsigned char>(b.bytes[0]));
+        return b.kind == ReducedNode::Kind::literal && b.bytes.size() == text::utf8::sequence_length(b.bytes[0]);
     });
     bool classes = std::all_of(branches.begin(), branches.end(),
                                [](const ReducedNode& b) { return b.kind == ReducedNode::Kind::char_class; });
@@ -191,7 +190,7 @@ std::optional<CodePointSet> single_characters(const std::vector<ReducedNode>& br
     for (const auto& b : branches) {
         if (characters) {
             std::size_t at = 0;
-            char32_t c = decode_utf8(b.bytes, at);
+            char32_t c = text::utf8::decode_valid(b.bytes, at);
             ranges.emplace_back(c, c);
         } else {
             ranges.insert(ranges.end(), b.members->begin(), b.members->end());

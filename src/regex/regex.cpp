@@ -8,7 +8,7 @@
 #include "pcre2_writer.hpp"
 #include "pike_vm.hpp"
 #include "types/error.hpp"
-#include "utf8.hpp"
+#include "text/utf8.hpp"
 
 namespace vexhold::regex {
 namespace detail {
@@ -88,7 +88,7 @@ bool MatchCursor::next() {
     // An empty match where the previous match ended is not reported: the search moves on by one character.
     if (current_.start == current_.end && last_end_ == current_.end) {
         if (current_.end >= text_.size() ||
-            !search_from(current_.end + utf8_length(static_cast<unsigned char>(text_[current_.end])))) {
+            !search_from(current_.end + text::utf8::sequence_length(text_[current_.end]))) {
             done_ = true;
             return false;
         }
@@ -103,7 +103,7 @@ Captures MatchCursor::captures() const { return Captures(text_, slots_); }
 }  // namespace detail
 
 Utf8Text::Utf8Text(std::string_view text) : text_(text) {
-    if (!detail::is_valid_utf8(text)) throw InternalFault("regex search over text that is not valid UTF-8");
+    if (!text::utf8::is_valid(text)) throw InternalFault("regex search over text that is not valid UTF-8");
 }
 
 std::optional<Match> Captures::get(std::size_t group) const {

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "utf8.hpp"
+#include "text/utf8.hpp"
 
 namespace vexhold::regex::detail {
 namespace {
@@ -11,7 +11,7 @@ namespace {
 constexpr char32_t LENGTH_ENDS[] = {0x7F, 0x7FF, 0xFFFF};
 
 Utf8Sequence encoded(char32_t lo, char32_t hi) {
-    std::string first = encode_utf8(lo), last = encode_utf8(hi);
+    std::string first = text::utf8::encoded(lo), last = text::utf8::encoded(hi);
     Utf8Sequence seq;
     seq.length = static_cast<std::uint8_t>(first.size());
     for (std::size_t i = 0; i < first.size(); ++i) {

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "text/unicode.hpp"
+#include "text/utf8.hpp"
 
 namespace vexhold::retrieval {
 
@@ -34,7 +35,7 @@ void for_each_term(std::string_view text, Visit&& visit) {
                 ++i;
             } else {
                 std::size_t next = i;
-                if (!text::is_term_character(text::detail::next_code_point(text, next))) break;
+                if (!text::is_term_character(text::utf8::decode(text, next))) break;
                 ascii = false;
                 i = next;
             }
@@ -54,7 +55,7 @@ void for_each_term(std::string_view text, Visit&& visit) {
             visit(std::string_view(lowered));
         } else {
             // Skip the separator that stopped the term.
-            text::detail::next_code_point(text, i);
+            text::utf8::decode(text, i);
         }
     }
 }

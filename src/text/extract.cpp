@@ -5,6 +5,7 @@
 #include <string>
 
 #include "unicode.hpp"
+#include "utf8.hpp"
 
 namespace vexhold::text {
 namespace {
@@ -21,9 +22,9 @@ bool is_lower(char32_t c) {
 
 bool starts_entity(std::string_view word) {
     std::size_t i = 0;
-    char32_t first = detail::next_code_point(word, i);
+    char32_t first = utf8::decode(word, i);
     if (i >= word.size()) return false;
-    return is_upper(first) && is_lower(detail::next_code_point(word, i));
+    return is_upper(first) && is_lower(utf8::decode(word, i));
 }
 
 }  // namespace

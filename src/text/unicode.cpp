@@ -38,21 +38,6 @@ private:
     std::array<char16_t, 0x10000> bmp_{};
 };
 
-// Decodes the code point that ends at `text[i - 1]` and moves `i` to its start; a malformed byte steps back alone
-// as U+FFFD.
-char32_t previous_code_point(std::string_view text, std::size_t& i) noexcept {
-    std::size_t start = i - 1;
-    while (start > 0 && i - start < 4 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
-    std::size_t end = start;
-    char32_t c = detail::next_code_point(text, end);
-    if (end != i) {
-        i -= 1;
-        return U'\uFFFD';
-    }
-    i = start;
-    return c;
-}
-
 // The characters the final-sigma rule looks through (apostrophes, points, marks) and the ones it looks for. A
 // character that is both counts as case-ignorable, as in ICU's own mapping.
 bool is_case_ignorable(char32_t c) noexcept { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_CASE_IGNORABLE); }
@@ -64,14 +49,14 @@ bool is_cased(char32_t c) noexcept { return u_hasBinaryProperty(static_cast<UCha
 bool is_final_sigma(std::string_view text, std::size_t start, std::size_t end) noexcept {
     bool after_cased = false;
     for (std::size_t i = start; i > 0;) {
-        char32_t c = previous_code_point(text, i);
+        char32_t c = utf8::decode_backward(text, i);
         if (is_case_ignorable(c)) continue;
         after_cased = is_cased(c);
         break;
     }
     if (!after_cased) return false;
     for (std::size_t i = end; i < text.size();) {
-        char32_t c = detail::next_code_point(text, i);
+        char32_t c = utf8::decode(text, i);
         if (is_case_ignorable(c)) continue;
         return !is_cased(c);
     }
@@ -110,19 +95,19 @@ char* write_lowercase(char* out, std::string_view text, std::size_t from, std::s
             continue;
         }
         std::size_t start = i;
-        char32_t c = detail::next_code_point(text, i);
+        char32_t c = utf8::decode(text, i);
         char32_t lower = table.map(c);
         if (c == 0x130) {
             // Besides the capital sigma, U+0130 is the one character whose full lowercase differs from its
             // simple one: it keeps its dot as a combining mark.
-            w = detail::put_utf8(detail::put_utf8(w, U'i'), 0x307);
+            w = utf8::encode(utf8::encode(w, U'i'), 0x307);
         } else if (c == 0x3A3 && is_final_sigma(text, start, i)) {
-            w = detail::put_utf8(w, 0x3C2);
+            w = utf8::encode(w, 0x3C2);
         } else if (lower == c) {
             w = std::copy(text.begin() + static_cast<std::ptrdiff_t>(start),
                           text.begin() + static_cast<std::ptrdiff_t>(i), w);
         } else {
-            w = detail::put_utf8(w, lower);
+            w = utf8::encode(w, lower);
         }
     }
     return w;
@@ -153,7 +138,7 @@ const std::array<detail::SpaceStart, 256>& detail::white_space_starts() {
             uset_getItem(spaces, r, &first, &last, nullptr, 0, &status);
             for (UChar32 c = first; c <= last; ++c) {
                 char bytes[4];
-                detail::put_utf8(bytes, static_cast<char32_t>(c));
+                utf8::encode(bytes, static_cast<char32_t>(c));
                 auto lead = static_cast<unsigned char>(bytes[0]);
                 table[lead] = c < 0x80 ? SpaceStart::ascii_space : SpaceStart::maybe;
             }
@@ -192,13 +177,13 @@ std::string_view trim_white_space(std::string_view text) noexcept {
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t next = start;
-        if (!is_white_space(detail::next_code_point(text, next))) break;
+        if (!is_white_space(utf8::decode(text, next))) break;
         start = next;
     }
     std::size_t end = text.size();
     while (end > start) {
         std::size_t lead = end;
-        if (!is_white_space(previous_code_point(text, lead))) break;
+        if (!is_white_space(utf8::decode_backward(text, lead))) break;
         end = lead;
     }
     return text.substr(start, end - start);

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "byte_lanes.hpp"
+#include "utf8.hpp"
 
 namespace vexhold::text {
 
@@ -87,52 +88,6 @@ private:
 
 namespace detail {
 
-// Decodes the code point starting at `text[i]` and advances `i` past it; malformed bytes decode one at a time
-// as U+FFFD, which is not whitespace. Inline: scanning loops call it once per character.
-inline char32_t next_code_point(std::string_view text, std::size_t& i) noexcept {
-    auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
-    unsigned char lead = byte(i);
-    if (lead < 0x80) {
-        ++i;
-        return lead;
-    }
-    std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-    if (length == 1 || lead > 0xF4 || i + length > text.size()) {
-        ++i;
-        return U'\uFFFD';
-    }
-    char32_t c = lead & (0x7F >> length);
-    for (std::size_t k = 1; k < length; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80) {
-            ++i;
-            return U'\uFFFD';
-        }
-        c = (c << 6) | (byte(i + k) & 0x3F);
-    }
-    i += length;
-    return c;
-}
-
-// Writes `c` as UTF-8 at `w` and returns the end of what it wrote (one to four bytes).
-inline char* put_utf8(char* w, char32_t c) noexcept {
-    if (c < 0x80) {
-        *w++ = static_cast<char>(c);
-    } else if (c < 0x800) {
-        *w++ = static_cast<char>(0xC0 | (c >> 6));
-        *w++ = static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        *w++ = static_cast<char>(0xE0 | (c >> 12));
-        *w++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        *w++ = static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        *w++ = static_cast<char>(0xF0 | (c >> 18));
-        *w++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        *w++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        *w++ = static_cast<char>(0x80 | (c & 0x3F));
-    }
-    return w;
-}
-
 // What a byte of UTF-8 text says about White_Space: no White_Space character starts with it (continuation bytes
 // and the lead bytes of most scripts), it is ASCII White_Space, or it leads a sequence that may be White_Space.
 enum class SpaceStart : unsigned char { never, ascii_space, maybe };
@@ -172,7 +127,7 @@ void for_each_word(std::string_view text, Visit&& visit) {
                 continue;
             }
             std::size_t next = i;
-            if (kind(i) == detail::SpaceStart::maybe && !is_white_space(detail::next_code_point(text, next))) {
+            if (kind(i) == detail::SpaceStart::maybe && !is_white_space(utf8::decode(text, next))) {
                 i = next;
                 continue;
             }
@@ -186,7 +141,7 @@ void for_each_word(std::string_view text, Visit&& visit) {
                 continue;
             }
             std::size_t next = i;
-            if (kind(i) == detail::SpaceStart::maybe && is_white_space(detail::next_code_point(text, next))) {
+            if (kind(i) == detail::SpaceStart::maybe && is_white_space(utf8::decode(text, next))) {
                 i = next;
                 continue;
             }

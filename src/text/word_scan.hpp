@@ -16,6 +16,7 @@
 
 #include "byte_lanes.hpp"
 #include "unicode.hpp"
+#include "utf8.hpp"
 
 namespace vexhold::text {
 
@@ -60,7 +61,7 @@ inline ByteClasses classify_eight(std::uint64_t bytes) noexcept {
 inline bool is_all_white_space(std::string_view text) noexcept {
     std::size_t i = 0;
     while (i < text.size()) {
-        if (!is_white_space(next_code_point(text, i))) return false;
+        if (!is_white_space(utf8::decode(text, i))) return false;
     }
     return true;
 }
@@ -77,7 +78,7 @@ void for_each_word_run(std::string_view text, Visit&& visit) {
     // Whether the character beyond ASCII at `at` is a word character; `next` is set past it.
     auto is_word_at = [&](std::size_t at, std::size_t& next) {
         next = at;
-        return words.contains(detail::next_code_point(text, next));
+        return words.contains(utf8::decode(text, next));
     };
     std::size_t i = 0;
     std::size_t next = 0;

@@ -1,9 +1,10 @@
 // The hand-written word scanners and the fast lowercasing against what they stand in for, on generated text full
 // of the characters where the rules differ: the two fixed word patterns compiled by the regex layer, ICU's own
 // lowercase mapping and a plain White_Space split. The module shows none of these spans, only sets built from
-// them. Exits non-zero when any check fails.
+// them. Also the UTF-8 readers against ICU's, on bytes no host string holds. Exits non-zero when any check fails.
 #include <unicode/casemap.h>
 #include <unicode/uchar.h>
+#include <unicode/utf8.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -15,9 +16,9 @@
 
 #include "check.hpp"
 #include "regex/regex.hpp"
-#include "regex/utf8.hpp"
 #include "text/text_word_sets.hpp"
 #include "text/unicode.hpp"
+#include "text/utf8.hpp"
 #include "text/word_scan.hpp"
 
 namespace {
@@ -25,7 +26,7 @@ namespace {
 using vexhold::testing::check;
 using namespace vexhold;
 using Spans = std::vector<std::pair<std::size_t, std::size_t>>;
-using regex::detail::encode_utf8;
+using text::utf8::encoded;
 
 // The regex engine knows Unicode 14; characters assigned later would differ for that reason alone.
 bool known_to_both(char32_t c) {
@@ -50,7 +51,7 @@ public:
 
     std::string text(std::size_t characters) {
         std::string out;
-        for (std::size_t i = 0; i < characters; ++i) out += encode_utf8(next_character());
+        for (std::size_t i = 0; i < characters; ++i) out += encoded(next_character());
         return out;
     }
 
@@ -67,7 +68,7 @@ public:
                 else if (capitalised && random_() % 16 != 0) out += static_cast<char>('a' + random_() % 26);
                 else out += letters[random_() % letters.size()];
             }
-            out += encode_utf8(pool_[random_() % pool_.size()]);
+            out += encoded(pool_[random_() % pool_.size()]);
         }
         return out;
     }
@@ -124,7 +125,7 @@ std::vector<std::string_view> white_space_split(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size()) {
         std::size_t at = i;
-        bool space = u_isUWhiteSpace(static_cast<UChar32>(text::detail::next_code_point(text, i))) != 0;
+        bool space = u_isUWhiteSpace(static_cast<UChar32>(text::utf8::decode(text, i))) != 0;
         if (!space && start == std::string_view::npos) start = at;
         if (space && start != std::string_view::npos) {
             pieces.push_back(text.substr(start, at - start));
@@ -175,14 +176,14 @@ void scanners_find_what_the_patterns_find() {
 void lowercasing_matches_icu() {
     for (char32_t c = 0; c < 0x110000; ++c) {
         if (c >= 0xD800 && c < 0xE000) continue;
-        const std::string one = encode_utf8(c);
+        const std::string one = encoded(c);
         const std::string lowered = text::to_lowercase(one);
         if (lowered != icu_lowercase(one)) report(false, "each character lowercases as ICU maps it", one);
         // Lowercasing never makes a word character of a non-word character or the reverse.
         bool word = text::is_word_character(c);
         std::size_t i = 0;
         while (i < lowered.size()) {
-            if (text::is_word_character(text::detail::next_code_point(lowered, i)) != word) {
+            if (text::is_word_character(text::utf8::decode(lowered, i)) != word) {
                 report(false, "lowercasing keeps each character's standing as a word character", one);
             }
         }
@@ -200,7 +201,7 @@ void lowercasing_matches_icu() {
     for (int round = 0; round < 20000; ++round) {
         std::string text;
         for (std::size_t i = 0, n = 1 + random() % 12; i < n; ++i) {
-            text += encode_utf8(around_sigma[random() % std::size(around_sigma)]);
+            text += encoded(around_sigma[random() % std::size(around_sigma)]);
         }
         report(text::to_lowercase(text) == icu_lowercase(text), "the capital sigma lowercases as ICU maps it", text);
     }
@@ -216,11 +217,74 @@ void word_splitting_matches_white_space() {
     }
 }
 
+// Every scalar value encodes as ICU writes it, and decodes back forward and backward, read as well-formed text and
+// as text of any bytes.
+void utf8_round_trips_every_scalar() {
+    for (char32_t c = 0; c < 0x110000; ++c) {
+        if (c >= 0xD800 && c < 0xE000) continue;
+        char bytes[4];
+        const std::string_view one(bytes, static_cast<std::size_t>(text::utf8::encode(bytes, c) - bytes));
+        std::uint8_t icu[4];
+        int32_t icu_size = 0;
+        UBool error = false;
+        U8_APPEND(icu, icu_size, 4, static_cast<UChar32>(c), error);
+        std::size_t forward = 0, valid_forward = 0, backward = one.size(), valid_backward = one.size();
+        const bool same = !error && one == std::string_view(reinterpret_cast<const char*>(icu), static_cast<std::size_t>(icu_size)) &&
+                          text::utf8::encoded_length(c) == one.size() && text::utf8::sequence_length(one[0]) == one.size() &&
+                          text::utf8::decode(one, forward) == c && forward == one.size() &&
+                          text::utf8::decode_valid(one, valid_forward) == c && valid_forward == one.size() &&
+                          text::utf8::decode_backward(one, backward) == c && backward == 0 &&
+                          text::utf8::decode_valid_backward(one, valid_backward) == c && valid_backward == 0 &&
+                          text::utf8::is_valid(one);
+        if (!same) report(false, "each scalar value encodes as ICU writes it and decodes back", one);
+    }
+}
+
+// Whether ICU reads `bytes` as well-formed UTF-8 (its U8_NEXT refuses overlong forms, surrogates and values beyond
+// U+10FFFF).
+bool icu_well_formed(std::string_view bytes) {
+    const auto* s = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    const auto length = static_cast<int32_t>(bytes.size());
+    for (int32_t i = 0; i < length;) {
+        UChar32 c = 0;
+        U8_NEXT(s, i, length, c);
+        if (c < 0) return false;
+    }
+    return true;
+}
+
+// Byte strings made of the bytes where well-formedness turns (the limits of continuation bytes, the leads of overlong
+// forms, of surrogates and of values beyond U+10FFFF), with runs of ASCII long enough for the eight-byte skip.
+void utf8_reads_any_bytes() {
+    const unsigned char turning[] = {0x00, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xC1,
+                                     0xC2, 0xDF, 0xE0, 0xED, 0xEF, 0xF0, 0xF4, 0xF5, 0xFF};
+    std::mt19937_64 random(90);
+    for (int round = 0; round < 200000; ++round) {
+        std::string bytes;
+        for (std::size_t i = 0, n = 1 + random() % 12; i < n; ++i) {
+            if (random() % 4 == 0) bytes.append(random() % 12, 'a');
+            bytes += static_cast<char>(turning[random() % std::size(turning)]);
+        }
+        const bool valid = text::utf8::is_valid(bytes);
+        report(valid == icu_well_formed(bytes), "UTF-8 is well-formed exactly where ICU reads it so", bytes);
+        // Read forward and backward, the characters of any bytes are the same, replacements included.
+        std::vector<char32_t> forward, backward, valid_forward;
+        for (std::size_t i = 0; i < bytes.size();) forward.push_back(text::utf8::decode(bytes, i));
+        for (std::size_t i = bytes.size(); i > 0;) backward.insert(backward.begin(), text::utf8::decode_backward(bytes, i));
+        report(forward == backward, "any bytes decode alike forward and backward", bytes);
+        if (!valid) continue;
+        for (std::size_t i = 0; i < bytes.size();) valid_forward.push_back(text::utf8::decode_valid(bytes, i));
+        report(valid_forward == forward, "well-formed text decodes alike in both readers", bytes);
+    }
+}
+
 }  // namespace
 
 int main() {
     scanners_find_what_the_patterns_find();
     lowercasing_matches_icu();
     word_splitting_matches_white_space();
+    utf8_round_trips_every_scalar();
+    utf8_reads_any_bytes();
     return vexhold::testing::finish("text_test");
 }

@@ -19,6 +19,7 @@
 #include "regex/dialect_parser.hpp"
 #include "regex/pcre2_writer.hpp"
 #include "regex/unicode_classes.hpp"
+#include "text/utf8.hpp"
 #include "types/error.hpp"
 
 using vexhold::testing::check;
@@ -32,43 +33,14 @@ const std::string& every_scalar() {
         std::string out;
         for (char32_t c = 0; c <= 0x10FFFF; ++c) {
             if (c >= 0xD800 && c <= 0xDFFF) continue;
-            if (c < 0x80) {
-                out += static_cast<char>(c);
-            } else if (c < 0x800) {
-                out += static_cast<char>(0xC0 | (c >> 6));
-                out += static_cast<char>(0x80 | (c & 0x3F));
-            } else if (c < 0x10000) {
-                out += static_cast<char>(0xE0 | (c >> 12));
-                out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-                out += static_cast<char>(0x80 | (c & 0x3F));
-            } else {
-                out += static_cast<char>(0xF0 | (c >> 18));
-                out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-                out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-                out += static_cast<char>(0x80 | (c & 0x3F));
-            }
+            char bytes[4];
+            out.append(bytes, vexhold::text::utf8::encode(bytes, c));
         }
         return out;
     }();
     return text;
 }
 
-char32_t decode_at(const std::string& text, std::size_t at) {
-    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    unsigned char lead = byte(at);
-    if (lead < 0x80) return lead;
-    std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-    char32_t c = lead & (0x7F >> length);
-    for (std::size_t i = 1; i < length; ++i) c = (c << 6) | (byte(at + i) & 0x3F);
-    return c;
-}
-
-// The last character before byte `end`.
-char32_t decode_before(const std::string& text, std::size_t end) {
-    std::size_t at = end - 1;
-    while ((static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) --at;
-    return decode_at(text, at);
-}
 
 // What PCRE2 matches with `written`, read as maximal runs over every scalar value.
 std::vector<CodePointRange> engine_members(const std::string& written) {
@@ -88,7 +60,8 @@ std::vector<CodePointRange> engine_members(const std::string& written) {
     while ((rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), start, PCRE2_NO_UTF_CHECK,
                              match, nullptr)) > 0) {
         PCRE2_SIZE* span = pcre2_get_ovector_pointer(match);
-        out.emplace_back(decode_at(text, span[0]), decode_before(text, span[1]));
+        std::size_t first = span[0], end = span[1];
+        out.emplace_back(vexhold::text::utf8::decode_valid(text, first), vexhold::text::utf8::decode_valid_backward(text, end));
         start = span[1];
     }
     check(rc == PCRE2_ERROR_NOMATCH, "PCRE2 searches " + written + " to the end");
