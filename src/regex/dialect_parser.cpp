@@ -9,6 +9,7 @@
 
 #include "compiled_size.hpp"
 #include "text/unicode.hpp"
+#include "text/word_character.hpp"
 #include "types/error.hpp"
 #include "unicode_classes.hpp"
 #include "text/utf8.hpp"
@@ -96,7 +97,11 @@ std::optional<ByteSet> posix_class(std::string_view name) {
     if (name == "punct") return byte_range('!', '/') | byte_range(':', '@') | byte_range('[', '`') | byte_range('{', '~');
     if (name == "space") return byte_range('\t', '\r') | byte_range(' ', ' ');
     if (name == "upper") return upper;
-    if (name == "word") return digit | upper | lower | byte_range('_', '_');
+    if (name == "word") {
+        ByteSet word;
+        for (auto [first, last] : text::ASCII_WORD_RANGES) word |= byte_range(first, last);
+        return word;
+    }
     if (name == "xdigit") return digit | byte_range('A', 'F') | byte_range('a', 'f');
     return std::nullopt;
 }

@@ -132,7 +132,10 @@ const WordClass& word_class_text(bool ascii) {
         std::string items = items_of(word_class());
         return WordClass{items, "[" + items + "]", "[^" + items + "]"};
     }();
-    static const WordClass ascii_only{"0-9A-Za-z_", "[0-9A-Za-z_]", "[^0-9A-Za-z_]"};
+    static const WordClass ascii_only = [] {
+        std::string items = listed_ranges(ascii_word_ranges());
+        return WordClass{items, "[" + items + "]", "[^" + items + "]"};
+    }();
     return ascii ? ascii_only : unicode;
 }
 
@@ -190,19 +193,13 @@ bool nullable(const Node& node) {
 std::optional<bool> class_in_word(const ClassExpr& e, bool ascii) {
     switch (e.kind) {
         case ClassExpr::Kind::ranges:
-            switch (word_relation(e.ranges(), ascii)) {
+        case ClassExpr::Kind::property:
+            switch (word_relation(*code_points(e), ascii)) {
                 case WordRelation::inside: return true;
                 case WordRelation::outside: return false;
                 case WordRelation::mixed: return std::nullopt;
             }
             return std::nullopt;
-        case ClassExpr::Kind::property: {
-            static constexpr std::string_view word_properties[] = {"Alphabetic", "L", "Lu", "Ll", "Lt", "Lm", "Lo", "L&", "Nl",
-                                                                   "M", "Mn", "Mc", "Me", "Nd", "Pc", "Join_Control"};
-            bool word = std::find(std::begin(word_properties), std::end(word_properties), e.property) != std::end(word_properties);
-            if (!ascii && !e.negated && word) return true;
-            return std::nullopt;
-        }
         case ClassExpr::Kind::union_of: {
             std::optional<bool> all = class_in_word(e.operands.front(), ascii);
             for (const auto& operand : e.operands) {

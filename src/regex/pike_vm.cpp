@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "text/unicode.hpp"
 #include "text/utf8.hpp"
+#include "text/word_character.hpp"
 
 namespace vexhold::regex::detail {
 
@@ -36,7 +36,7 @@ struct Position {
 
 bool is_word(char32_t c, bool ascii) {
     if (c == NO_CHARACTER) return false;
-    if (ascii) return c < 0x80 && (c == '_' || (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z'));
+    if (ascii) return text::is_ascii_word_character(c);
     return text::WordCharacterTable::get().contains(c);
 }
 

@@ -10,7 +10,7 @@
 #include <unordered_map>
 
 #include "engine_properties.hpp"
-#include "text/unicode.hpp"
+#include "text/word_character.hpp"
 #include "types/error.hpp"
 
 namespace vexhold::regex::detail {
@@ -389,15 +389,11 @@ CodePointSet property_members(UProperty property) {
 ClassExpr word_class() {
     static const ClassExpr w = [] {
         // The ASCII members first: the engine answers them from a bitmap before it looks up any property.
-        ClassExpr u = ClassExpr::of_ranges({{'0', '9'}, {'A', 'Z'}, {'_', '_'}, {'a', 'z'}});
-        auto add = [&](const char* name, CodePointSet members) {
-            u = ClassExpr::combine(ClassExpr::Kind::union_of, std::move(u), engine_property(name, std::move(members)));
-        };
-        add("Alphabetic", property_members(UCHAR_ALPHABETIC));
-        add("M", shared_ranges(general_category_set(U_GC_M_MASK)));
-        add("Nd", shared_ranges(general_category_set(U_GC_ND_MASK)));
-        add("Pc", shared_ranges(general_category_set(U_GC_PC_MASK)));
-        add("Join_Control", property_members(UCHAR_JOIN_CONTROL));
+        ClassExpr u = ClassExpr::of_ranges(ascii_word_ranges());
+        for (std::string_view name : text::WORD_CHARACTER_PROPERTIES) {
+            CodePointSet members = std::make_shared<const std::vector<CodePointRange>>(normalised(text::word_character_part(name)));
+            u = ClassExpr::combine(ClassExpr::Kind::union_of, std::move(u), engine_property(std::string(name), std::move(members)));
+        }
         return u;
     }();
     return w;
@@ -408,29 +404,23 @@ ClassExpr digit_class() {
     return d;
 }
 
-const icu::UnicodeSet& word_set() {
-    static const icu::UnicodeSet set = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        icu::UnicodeSet w(icu::UnicodeString(u"[[:Alphabetic:][:M:][:Nd:][:Pc:][:Join_Control:]]"), status);
-        check(status);
-        w.freeze();
-        return w;
-    }();
-    return set;
+std::vector<CodePointRange> ascii_word_ranges() {
+    std::vector<CodePointRange> out;
+    for (auto [first, last] : text::ASCII_WORD_RANGES) out.emplace_back(first, last);
+    return normalised(std::move(out));
 }
 
 bool is_word_character(char32_t c, bool ascii) {
-    if (ascii) return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
-    return text::is_word_character(c);
+    return ascii ? text::is_ascii_word_character(c) : text::is_word_character(c);
 }
 
 WordRelation word_relation(const std::vector<CodePointRange>& ranges, bool ascii) {
-    icu::UnicodeSet set;
-    for (auto [lo, hi] : ranges) set.add(static_cast<UChar32>(lo), static_cast<UChar32>(hi));
-    icu::UnicodeSet word = ascii ? icu::UnicodeSet(0x30, 0x39) : word_set();
-    if (ascii) word.add(0x41, 0x5A).add(0x5F).add(0x61, 0x7A);
-    if (word.containsAll(set)) return WordRelation::inside;
-    if (word.containsNone(set)) return WordRelation::outside;
+    static const CodePointSet unicode_word = code_points(word_class());
+    static const std::vector<CodePointRange> ascii_word = ascii_word_ranges();
+    // Both sides are normalised, and so is their intersection: it equals `ranges` exactly when `ranges` lies inside.
+    std::vector<CodePointRange> common = intersection_of(ranges, ascii ? ascii_word : *unicode_word);
+    if (common == ranges) return WordRelation::inside;
+    if (common.empty()) return WordRelation::outside;
     return WordRelation::mixed;
 }
 

@@ -22,8 +22,10 @@ ClassExpr case_closure(ClassExpr e);
 // The characters simple case folding relates `c` to, `c` included; nullopt when there are none.
 std::optional<std::vector<CodePointRange>> case_variants(char32_t c);
 
-// Word characters: Alphabetic, marks, decimal digits, connector punctuation and the joiners.
+// Word characters (text::WORD_CHARACTER_PROPERTIES), each part named as the engine's property.
 ClassExpr word_class();
+// The ASCII word characters (text::ASCII_WORD_RANGES).
+std::vector<CodePointRange> ascii_word_ranges();
 ClassExpr digit_class();  // Nd, written out so that the engine can skip ahead to the digits of a text
 ClassExpr space_class();  // White_Space
 

@@ -28,31 +28,31 @@ inline std::uint64_t load_four(const char* bytes) noexcept {
 }
 
 // Lanes of ASCII bytes (below 0x80): high bit clear.
-inline std::uint64_t ascii(std::uint64_t v) noexcept { return ~v & HIGHS; }
+constexpr std::uint64_t ascii(std::uint64_t v) noexcept { return ~v & HIGHS; }
 
 // Lanes of bytes beyond ASCII (0x80 and above): parts of characters beyond ASCII.
-inline std::uint64_t beyond_ascii(std::uint64_t v) noexcept { return v & HIGHS; }
+constexpr std::uint64_t beyond_ascii(std::uint64_t v) noexcept { return v & HIGHS; }
 
 // Lanes whose low seven bits lie in [lo, hi], for ASCII bounds: exactly the ASCII bytes in that range once masked
 // with ascii(v). Reducing each lane to seven bits first keeps every addition from carrying into the next lane.
-inline std::uint64_t in_range_of_seven_bits(std::uint64_t v, unsigned lo, unsigned hi) noexcept {
+constexpr std::uint64_t in_range_of_seven_bits(std::uint64_t v, unsigned lo, unsigned hi) noexcept {
     const std::uint64_t seven = v & ~HIGHS;
     return (seven + (0x80 - lo) * ONES) & ~(seven + (0x7F - hi) * ONES) & HIGHS;
 }
 
 // Lanes equal to `byte` (an ASCII value).
-inline std::uint64_t equal_to(std::uint64_t v, unsigned byte) noexcept {
+constexpr std::uint64_t equal_to(std::uint64_t v, unsigned byte) noexcept {
     const std::uint64_t x = v ^ (byte * ONES);
     return ~(((x & ~HIGHS) + ~HIGHS) | x) & HIGHS;
 }
 
 // How many lanes come before the first one marked in `mask` (8 when none is).
-inline std::size_t lanes_before(std::uint64_t mask) noexcept {
+constexpr std::size_t lanes_before(std::uint64_t mask) noexcept {
     return static_cast<std::size_t>(std::countr_zero(mask)) / 8;
 }
 
 // The high bits of the first `count` lanes (count <= 8).
-inline std::uint64_t first_lanes(std::size_t count) noexcept {
+constexpr std::uint64_t first_lanes(std::size_t count) noexcept {
     return count >= 8 ? HIGHS : HIGHS & ((std::uint64_t{1} << (8 * count)) - 1);
 }
 

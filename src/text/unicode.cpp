@@ -150,27 +150,9 @@ const std::array<detail::SpaceStart, 256>& detail::white_space_starts() {
 
 bool detail::has_white_space_property(char32_t c) noexcept { return u_isUWhiteSpace(static_cast<UChar32>(c)) != 0; }
 
-bool is_word_character(char32_t c) noexcept {
-    auto code = static_cast<UChar32>(c);
-    constexpr std::uint32_t categories = U_GC_M_MASK | U_GC_ND_MASK | U_GC_PC_MASK;
-    return (U_GET_GC_MASK(code) & categories) != 0 || u_hasBinaryProperty(code, UCHAR_ALPHABETIC) ||
-           u_hasBinaryProperty(code, UCHAR_JOIN_CONTROL);
-}
-
 bool is_term_character(char32_t c) noexcept {
     if (c < 0x10000) return basic_plane_terms().test(c);
     return icu_term_character(static_cast<UChar32>(c));
-}
-
-WordCharacterTable::WordCharacterTable() {
-    for (char32_t c = 0; c < 0x10000; ++c) {
-        if (is_word_character(c)) bmp_[c >> 6] |= std::uint64_t{1} << (c & 63);
-    }
-}
-
-const WordCharacterTable& WordCharacterTable::get() {
-    static const WordCharacterTable table;
-    return table;
 }
 
 std::string_view trim_white_space(std::string_view text) noexcept {

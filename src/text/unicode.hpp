@@ -60,31 +60,12 @@ inline bool is_white_space(char32_t c) noexcept {
     return detail::has_white_space_property(c);
 }
 
-// The patterns' word character (\w): Alphabetic, any mark, a decimal digit, connector punctuation or a join
-// control. So a combining accent continues a word, while "²" (No) and "½" (No) are no word characters.
-bool is_word_character(char32_t c) noexcept;
-
 // Characters of the index's terms and of regex capture group names: Alphabetic, or a number (general categories Nd,
 // Nl and No). Read from a bit table of the Basic Multilingual Plane, built on first use.
 bool is_term_character(char32_t c) noexcept;
 
 // `text` without the White_Space characters at either end (a view into `text`).
 std::string_view trim_white_space(std::string_view text) noexcept;
-
-// is_word_character read from a bit table of the Basic Multilingual Plane, built on first use: scanning loops
-// fetch the table once and test each character without a property lookup.
-class WordCharacterTable {
-public:
-    static const WordCharacterTable& get();
-    bool contains(char32_t c) const noexcept {
-        if (c < 0x10000) return ((bmp_[c >> 6] >> (c & 63)) & 1) != 0;
-        return is_word_character(c);
-    }
-
-private:
-    WordCharacterTable();
-    std::array<std::uint64_t, 0x10000 / 64> bmp_{};
-};
 
 namespace detail {
 

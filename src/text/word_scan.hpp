@@ -17,6 +17,7 @@
 #include "byte_lanes.hpp"
 #include "unicode.hpp"
 #include "utf8.hpp"
+#include "word_character.hpp"
 
 namespace vexhold::text {
 
@@ -49,7 +50,7 @@ inline std::uint64_t load_eight(std::string_view text, std::size_t at) noexcept 
     return lanes::load(padded);
 }
 
-inline ByteClasses classify_eight(std::uint64_t bytes) noexcept {
+constexpr ByteClasses classify_eight(std::uint64_t bytes) noexcept {
     const std::uint64_t ascii = lanes::ascii(bytes);
     // Setting bit 5 folds A-Z onto a-z, and nothing else onto a-z.
     const std::uint64_t letter = lanes::in_range_of_seven_bits(bytes | 0x20 * lanes::ONES, 'a', 'z') & ascii;
@@ -57,6 +58,14 @@ inline ByteClasses classify_eight(std::uint64_t bytes) noexcept {
     const std::uint64_t digit = lanes::in_range_of_seven_bits(bytes, '0', '9') & ascii;
     return {letter | digit | lanes::equal_to(bytes, '_'), capital, letter & ~capital, lanes::beyond_ascii(bytes)};
 }
+
+// The lanes' word bytes are the ASCII word characters, byte for byte.
+static_assert([] {
+    for (unsigned byte = 0; byte < 0x80; ++byte) {
+        if (((classify_eight(byte).word & 0x80) != 0) != is_ascii_word_character(byte)) return false;
+    }
+    return true;
+}());
 
 inline bool is_all_white_space(std::string_view text) noexcept {
     std::size_t i = 0;

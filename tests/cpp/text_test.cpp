@@ -19,6 +19,7 @@
 #include "text/text_word_sets.hpp"
 #include "text/unicode.hpp"
 #include "text/utf8.hpp"
+#include "text/word_character.hpp"
 #include "text/word_scan.hpp"
 
 namespace {

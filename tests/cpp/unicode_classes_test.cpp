@@ -2,6 +2,7 @@
 // scalar value. PCRE2's tables follow an older Unicode version than ICU's and are wrong on a few properties, and
 // which engine runs a pattern must never change its result. Each general category, script, script extension and
 // binary property the dialect accepts, and \w \d \s: plain, negated, and under (?i), whose case closure adds ranges.
+// Also \w against the word scanners' table, which is built apart from the same definition.
 #ifndef PCRE2_CODE_UNIT_WIDTH
 #define PCRE2_CODE_UNIT_WIDTH 8
 #endif
@@ -20,6 +21,7 @@
 #include "regex/pcre2_writer.hpp"
 #include "regex/unicode_classes.hpp"
 #include "text/utf8.hpp"
+#include "text/word_character.hpp"
 #include "types/error.hpp"
 
 using vexhold::testing::check;
@@ -171,6 +173,17 @@ int main() {
         for (const std::string& written : {"\\" + lower, "[\\" + lower + "]"}) checker.form(written, translate_internal(written), members);
         for (const std::string& written : {"\\" + upper, "[\\" + upper + "]", "[^\\" + lower + "]"}) {
             checker.form(written, translate_internal(written), complement_of(members));
+        }
+    }
+    // The regex layer's \w and the word scanners' table are built apart from one definition; (?-u)\w is the ASCII one.
+    const ParsedPattern ascii = parse_dialect("(?-u:\\w)");
+    const ClassExpr* ascii_word = class_in(ascii.root);
+    check(ascii_word != nullptr, "(?-u:\\w) is a class");
+    for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF) continue;
+        if (contains(word, c) != vexhold::text::is_word_character(c)) check(false, "\\w and the word character table agree at " + hex(c));
+        if (ascii_word != nullptr && contains(ascii_word->ranges(), c) != vexhold::text::is_ascii_word_character(c)) {
+            check(false, "(?-u)\\w is the ASCII word character at " + hex(c));
         }
     }
     // Guards against a vacuous pass: \p{L} and \w, at least, name PCRE2's properties.
