@@ -9,10 +9,10 @@
 
 #include "compiled_size.hpp"
 #include "text/unicode.hpp"
+#include "text/utf8.hpp"
 #include "text/word_character.hpp"
 #include "types/error.hpp"
 #include "unicode_classes.hpp"
-#include "text/utf8.hpp"
 
 namespace vexhold::regex::detail {
 namespace {

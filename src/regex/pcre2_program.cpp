@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "types/error.hpp"
 #include "text/utf8.hpp"
+#include "types/error.hpp"
 
 namespace vexhold::regex::detail {
 namespace {
@@ -184,12 +184,9 @@ Pcre2Program::Outcome Pcre2Program::run(const pcre2_code* code, std::string_view
                          thread_match_context(governor));
     if (rc >= 0) return Outcome::found;
     if (rc == PCRE2_ERROR_NOMATCH) return Outcome::none;
-    if (rc == PCRE2_ERROR_CALLOUT || rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT ||
-        rc == PCRE2_ERROR_HEAPLIMIT || rc == PCRE2_ERROR_JIT_STACKLIMIT) {
-        return Outcome::gave_up;
-    }
-    if (rc == PCRE2_ERROR_NOMEMORY) throw std::bad_alloc();
-    throw InternalFault("regex search failed: " + error_text(rc));
+    // The governor, a limit, or any failure of PCRE2's own (its memory included): the linear matcher, which
+    // decides the answer anyway, takes over.
+    return Outcome::gave_up;
 }
 
 void read_groups(pcre2_match_data* data, std::span<std::size_t> slots) {

@@ -37,7 +37,8 @@ public:
 
     enum class Outcome { found, none, gave_up };
     // Searches `text` from byte `start` (text before it stays visible to look-behind); on `found`, `data` holds the
-    // match. `gave_up` when a limit or the governor stopped the search: nothing is known about a match then.
+    // match. `gave_up` when the governor, a limit or a failure of PCRE2 stopped the search: nothing is known about a
+    // match then.
     Outcome search(std::string_view text, std::size_t start, pcre2_match_data* data, Governor& governor) const;
 
     // Room for the offsets of every group.

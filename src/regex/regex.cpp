@@ -7,8 +7,8 @@
 #include "dialect_parser.hpp"
 #include "pcre2_writer.hpp"
 #include "pike_vm.hpp"
-#include "types/error.hpp"
 #include "text/utf8.hpp"
+#include "types/error.hpp"
 
 namespace vexhold::regex {
 namespace detail {
