@@ -7,12 +7,16 @@
 namespace vexhold::text {
 
 // The two word sets by which the lite score and the divergences compare texts:
-//  - regex_word_set: the distinct maximal runs of word characters of the lowercased text. Apostrophes, hyphens
-//    and points split words ("don't" gives "don" and "t", "3.14" gives "3" and "14"); "snake_case" is one word.
-//  - entity_phrase_set: the distinct capitalised phrases of the text as written: chains of words made of one
-//    ASCII capital and ASCII small letters, with the whitespace between them kept as it stands.
-// Both come from one pass over the text. The sets view the text and a buffer of this object, so the text must
-// outlive its reading; the object cannot be copied or moved.
+//  - regex_word_set: the set of words that the fixed word pattern \b\w+\b finds in the lowercased text, that is
+//    its distinct maximal runs of word characters. Apostrophes, hyphens and points split words ("don't" gives
+//    "don" and "t", "3.14" gives "3" and "14"); "snake_case" is one word.
+//  - entity_phrase_set: the distinct capitalised phrases of the text as written, which the fixed phrase pattern
+//    \b[A-Z][a-z]+(?:\s+[A-Z][a-z]+)*\b finds: chains of words made of one ASCII capital and ASCII small letters,
+//    with the whitespace between them kept as it stands.
+// No pattern runs: the hand-written scanners of word_scan.hpp find exactly the patterns' matches, in one pass over
+// the text for both sets. tests/cpp/text_test.cpp holds them, and these sets, to the patterns compiled by the
+// regex layer on generated text. The sets view the text and a buffer of this object, so the text must outlive its
+// reading; the object cannot be copied or moved.
 class TextWordSets {
 public:
     enum class Phrases { skip, collect };
