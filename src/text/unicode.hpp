@@ -1,5 +1,8 @@
 #pragma once
-// The Unicode rules every text subsystem shares: what counts as whitespace and how text is lowercased.
+// The Unicode rules the text subsystems share besides UTF-8 itself (utf8.hpp) and the word character
+// (word_character.hpp): the full lowercase mapping, with a test for text it leaves as it is; White_Space, with the
+// trimming and the whitespace-separated words it makes; and the term character of the index and of capture group
+// names.
 #include <array>
 #include <cstdint>
 #include <string>
