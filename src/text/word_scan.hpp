@@ -169,13 +169,4 @@ private:
     std::size_t end_ = 0;
 };
 
-// Calls `visit(phrase)` for every capitalised phrase of `text`, left to right and without overlap; phrases are
-// views into it.
-template <class Visit>
-void for_each_capitalised_phrase(std::string_view text, Visit&& visit) {
-    PhraseChain chain(text);
-    for_each_word_run(text, [&](const WordRun& run) { chain.add(run, visit); });
-    chain.finish(visit);
-}
-
 }  // namespace vexhold::text

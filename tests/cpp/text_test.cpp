@@ -93,6 +93,15 @@ Spans regex_spans(const regex::Regex& re, std::string_view text) {
     return spans;
 }
 
+// Calls `visit(phrase)` for every capitalised phrase of `text`, left to right, as TextWordSets finds them: its word
+// runs joined by a PhraseChain.
+template <class Visit>
+void for_each_capitalised_phrase(std::string_view text, Visit&& visit) {
+    text::PhraseChain chain(text);
+    text::for_each_word_run(text, [&](const text::WordRun& run) { chain.add(run, visit); });
+    chain.finish(visit);
+}
+
 template <class ForEach>
 Spans scanner_spans(std::string_view text, ForEach for_each) {
     Spans spans;
@@ -158,7 +167,7 @@ void scanners_find_what_the_patterns_find() {
                }) == regex_spans(words, text),
                "word runs are the matches of \\b\\w+\\b", text);
         report(scanner_spans(text, [](std::string_view t, auto&& visit) {
-                   text::for_each_capitalised_phrase(t, visit);
+                   for_each_capitalised_phrase(t, visit);
                }) == regex_spans(phrases, text),
                "capitalised phrases are the matches of the phrase pattern", text);
 
