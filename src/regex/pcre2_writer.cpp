@@ -1,12 +1,12 @@
 #include "pcre2_writer.hpp"
 
 #include <algorithm>
-#include <cstdio>
 #include <optional>
 
-#include "types/error.hpp"
-#include "unicode_classes.hpp"
+#include "anchor_character.hpp"
+#include "pcre2_syntax.hpp"
 #include "text/utf8.hpp"
+#include "unicode_classes.hpp"
 
 namespace vexhold::regex::detail {
 namespace {
@@ -24,42 +24,6 @@ struct Piece {
 
 Piece group_of(std::string text) { return {"(?:" + text + ")", true}; }
 
-std::string escaped(char32_t c) {
-    bool plain = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-    if (plain) return std::string(1, static_cast<char>(c));
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "\\x{%x}", static_cast<unsigned>(c));
-    return buffer;
-}
-
-// The contents of a bracketed class for ranges, without the brackets.
-std::string listed_ranges(const std::vector<CodePointRange>& ranges) {
-    std::string out;
-    for (auto [lo, hi] : ranges) {
-        out += escaped(lo);
-        if (hi != lo) out += (hi == lo + 1 ? "" : "-") + escaped(hi);
-    }
-    return out;
-}
-
-std::string property_item(const ClassExpr& e) { return (e.negated ? "\\P{" : "\\p{") + e.property + "}"; }
-
-// Whether an expression is a list of items that fits inside one bracketed class.
-bool is_simple_item(const ClassExpr& e) { return e.kind == ClassExpr::Kind::ranges || e.kind == ClassExpr::Kind::property; }
-
-bool is_item_list(const ClassExpr& e) {
-    if (is_simple_item(e)) return true;
-    return e.kind == ClassExpr::Kind::union_of && std::all_of(e.operands.begin(), e.operands.end(), is_simple_item);
-}
-
-std::string items_of(const ClassExpr& e) {
-    if (e.kind == ClassExpr::Kind::ranges) return listed_ranges(e.ranges());
-    if (e.kind == ClassExpr::Kind::property) return property_item(e);
-    std::string out;
-    for (const auto& operand : e.operands) out += items_of(operand);
-    return out;
-}
-
 // Every class becomes something that matches exactly one character of the set: a bracketed class where the engine
 // can say it, else look-ahead tests in front of one consuming class.
 Piece write_class(const ClassExpr& e) {
@@ -74,9 +38,9 @@ Piece write_class(const ClassExpr& e) {
             return {"[" + listed_ranges(ranges) + "]", true};
         }
         case Kind::property:
-            return {property_item(e), true};
+            return {class_items(e), true};
         case Kind::union_of: {
-            if (is_item_list(e)) return {"[" + items_of(e) + "]", true};
+            if (is_item_list(e)) return {"[" + class_items(e) + "]", true};
             std::string text;
             for (const auto& operand : e.operands) text += (text.empty() ? "" : "|") + write_class(operand).text;
             return group_of(text);
@@ -84,7 +48,7 @@ Piece write_class(const ClassExpr& e) {
         case Kind::complement: {
             const ClassExpr& inner = e.operands.front();
             if (inner.kind == Kind::ranges && inner.ranges().empty()) return {std::string(ANY_CHAR), true};
-            if (is_item_list(inner)) return {"[^" + items_of(inner) + "]", true};
+            if (is_item_list(inner)) return {"[^" + class_items(inner) + "]", true};
             return group_of("(?!" + write_class(inner).text + ")" + std::string(ANY_CHAR));
         }
         case Kind::intersection:
@@ -120,44 +84,6 @@ bool joins_caseless_run(const Node& node) {
         if (case_variants(text::utf8::decode_valid(node.text, i))) return false;
     }
     return true;
-}
-
-struct WordClass {
-    std::string in_class;  // items for use inside a bracketed class
-    std::string positive, negative;
-};
-
-const WordClass& word_class_text(bool ascii) {
-    static const WordClass unicode = [] {
-        std::string items = items_of(word_class());
-        return WordClass{items, "[" + items + "]", "[^" + items + "]"};
-    }();
-    static const WordClass ascii_only = [] {
-        std::string items = listed_ranges(ascii_word_ranges());
-        return WordClass{items, "[" + items + "]", "[^" + items + "]"};
-    }();
-    return ascii ? ascii_only : unicode;
-}
-
-std::string assertion_text(Assertion a, bool ascii) {
-    const std::string& w = word_class_text(ascii).positive;
-    const std::string after_word = "(?<=" + w + ")", not_after_word = "(?<!" + w + ")";
-    const std::string before_word = "(?=" + w + ")", not_before_word = "(?!" + w + ")";
-    switch (a) {
-        case Assertion::start_text: return "\\A";
-        case Assertion::end_text: return "\\z";
-        case Assertion::start_line: return "(?m:^)";
-        case Assertion::end_line: return "(?m:$)";
-        case Assertion::start_line_crlf: return "(?:\\A|(?<=\\n)|(?<=\\r)(?!\\n))";
-        case Assertion::end_line_crlf: return "(?:\\z|(?=\\r)|(?<!\\r)(?=\\n))";
-        case Assertion::word_boundary: return "(?:" + after_word + not_before_word + "|" + not_after_word + before_word + ")";
-        case Assertion::not_word_boundary: return "(?:" + after_word + before_word + "|" + not_after_word + not_before_word + ")";
-        case Assertion::word_start: return not_after_word + before_word;
-        case Assertion::word_end: return after_word + not_before_word;
-        case Assertion::word_start_half: return not_after_word;
-        case Assertion::word_end_half: return not_before_word;
-    }
-    return {};
 }
 
 std::string count_text(std::uint32_t min, std::optional<std::uint32_t> max) {
@@ -425,185 +351,25 @@ private:
     }
 };
 
-// ---- the module's own patterns ----------------------------------------------------------------------------------
-
-// \s and \S as class items, built once: every internal pattern that uses them would otherwise read White_Space again.
-const std::string& space_items() {
-    static const std::string items = items_of(space_class());
-    return items;
-}
-
-const std::string& non_space_items() {
-    static const std::string items = listed_ranges(complement_of(space_class().ranges()));
-    return items;
-}
-
-// \d and \D likewise, from the dialect's Nd: PCRE2's own \p{Nd} lacks the digits of Unicode 15.0.
-const std::string& digit_items() {
-    static const std::string items = items_of(digit_class());
-    return items;
-}
-
-const std::string& non_digit_items() {
-    static const std::string items = listed_ranges(complement_of(digit_class().ranges()));
-    return items;
-}
-
-// Rewrites one bracketed class starting at `pattern[i]` ('['), moving `i` past it.
-std::string rewrite_class(std::string_view pattern, std::size_t& i) {
-    std::size_t start = i++;
-    bool negated = false;
-    if (i < pattern.size() && pattern[i] == '^') {
-        negated = true;
-        ++i;
-    }
-    std::string items;
-    bool non_word = false;
-    bool first = true;
-    while (i < pattern.size()) {
-        char c = pattern[i];
-        if (c == ']' && !first) break;
-        first = false;
-        if (c == '[' && pattern.substr(i, 2) == "[:") {
-            std::size_t end = pattern.find(":]", i + 2);
-            if (end == std::string_view::npos) throw InternalFault("unclosed POSIX class in fixed pattern");
-            items += pattern.substr(i, end + 2 - i);
-            i = end + 2;
-            continue;
-        }
-        if (c == '\\' && i + 1 < pattern.size()) {
-            char e = pattern[i + 1];
-            i += 2;
-            switch (e) {
-                case 'w': items += word_class_text(false).in_class; break;
-                case 'W': non_word = true; break;
-                case 's': items += space_items(); break;
-                case 'S': items += non_space_items(); break;
-                case 'd': items += digit_items(); break;
-                case 'D': items += non_digit_items(); break;
-                default: items += std::string("\\") + e; break;
-            }
-            continue;
-        }
-        items += c;
-        ++i;
-    }
-    if (i >= pattern.size()) throw InternalFault("unclosed class in fixed pattern: " + std::string(pattern.substr(start)));
-    ++i;  // ']'
-    if (!non_word) return (negated ? "[^" : "[") + items + "]";
-    // \W is the complement of a union, which no single class item can say.
-    const WordClass& w = word_class_text(false);
-    if (!negated) return items.empty() ? w.negative : "(?:[" + items + "]|" + w.negative + ")";
-    return items.empty() ? w.positive : "(?:(?![" + items + "])" + w.positive + ")";
-}
-
-}  // namespace
-
-namespace {
-
-// Adds every character `node` can consume to `out`; false when that is not a plain list of characters.
-bool collect_characters(const Node& node, std::vector<CodePointRange>& out) {
-    switch (node.kind) {
-        case Node::Kind::empty:
-        case Node::Kind::assertion:
-            return true;
-        case Node::Kind::literal: {
-            for (std::size_t i = 0; i < node.text.size();) {
-                char32_t c = text::utf8::decode_valid(node.text, i);
-                out.emplace_back(c, c);
-            }
-            return true;
-        }
-        case Node::Kind::char_class:
-            if (node.char_class.kind != ClassExpr::Kind::ranges) return false;
-            out.insert(out.end(), node.char_class.ranges().begin(), node.char_class.ranges().end());
-            return true;
-        default:
-            return std::all_of(node.children.begin(), node.children.end(),
-                               [&](const Node& child) { return collect_characters(child, out); });
-    }
-}
-
-// A literal ASCII character that every match holds, preceded only by characters it is not (see Pcre2Pattern).
-void find_anchor(const ParsedPattern& parsed, Pcre2Pattern& pattern) {
-    const Node& root = parsed.root;
-    if (root.kind != Node::Kind::concat) return;
-    std::vector<CodePointRange> before;
-    for (std::size_t k = 0; k < root.children.size(); ++k) {
-        const Node& child = root.children[k];
-        if (child.kind == Node::Kind::literal && !child.text.empty() &&
-            static_cast<unsigned char>(child.text[0]) < 0x80) {
-            char32_t c = static_cast<unsigned char>(child.text[0]);
-            ClassExpr set = ClassExpr::of_ranges(before);
-            bool excluded = !contains(set.ranges(), c);
-            if (excluded) {
-                pattern.anchor = child.text[0];
-                pattern.before = set.ranges();
-                Node rest;
-                rest.kind = Node::Kind::concat;
-                rest.children.assign(root.children.begin() + static_cast<std::ptrdiff_t>(k), root.children.end());
-                pattern.from_anchor = Writer().write(rest).text;
-            }
-            return;
-        }
-        if (!collect_characters(child, before)) return;
-    }
-}
-
 }  // namespace
 
 std::optional<Pcre2Pattern> write_pcre2(const ParsedPattern& parsed) {
     try {
         Pcre2Pattern pattern;
         pattern.text = Writer().write(parsed.root).text;
-        find_anchor(parsed, pattern);
+        if (std::optional<AnchorCharacter> anchor = find_anchor(parsed.root)) {
+            pattern.anchor = anchor->character;
+            pattern.before = std::move(anchor->before);
+            Node rest;
+            rest.kind = Node::Kind::concat;
+            rest.children.assign(parsed.root.children.begin() + static_cast<std::ptrdiff_t>(anchor->from_child),
+                                 parsed.root.children.end());
+            pattern.from_anchor = Writer().write(rest).text;
+        }
         return pattern;
     } catch (const Inexact&) {
         return std::nullopt;
     }
-}
-
-std::string translate_internal(std::string_view pattern) {
-    std::string out;
-    const WordClass& w = word_class_text(false);
-    for (std::size_t i = 0; i < pattern.size();) {
-        char c = pattern[i];
-        if (c == '[') {
-            out += rewrite_class(pattern, i);
-            continue;
-        }
-        if (c != '\\' || i + 1 >= pattern.size()) {
-            out += c;
-            ++i;
-            continue;
-        }
-        char e = pattern[i + 1];
-        i += 2;
-        switch (e) {
-            case 'w': out += w.positive; break;
-            case 'W': out += w.negative; break;
-            case 's': out += "[" + space_items() + "]"; break;
-            case 'S': out += "[" + non_space_items() + "]"; break;
-            case 'd': out += "[" + digit_items() + "]"; break;
-            case 'D': out += "[^" + digit_items() + "]"; break;
-            case 'b': out += assertion_text(Assertion::word_boundary, false); break;
-            case 'B': out += assertion_text(Assertion::not_word_boundary, false); break;
-            case 'Q': {
-                // Quoted text stays as it is.
-                std::size_t end = pattern.find("\\E", i);
-                std::size_t stop = end == std::string_view::npos ? pattern.size() : end + 2;
-                out += "\\Q";
-                out += pattern.substr(i, stop - i);
-                i = stop;
-                break;
-            }
-            default:
-                out += '\\';
-                out += e;
-                break;
-        }
-    }
-    return out;
 }
 
 }  // namespace vexhold::regex::detail

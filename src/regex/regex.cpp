@@ -5,6 +5,7 @@
 
 #include "compiled_pattern.hpp"
 #include "dialect_parser.hpp"
+#include "fixed_pattern_rewrite.hpp"
 #include "pcre2_writer.hpp"
 #include "pike_vm.hpp"
 #include "text/utf8.hpp"
@@ -29,7 +30,7 @@ std::shared_ptr<const CompiledPattern> compile(const ParsedPattern& parsed) {
 std::shared_ptr<const CompiledPattern> compile_with_rewrite(std::string_view pattern, std::string_view rewrite) {
     auto compiled = std::make_shared<CompiledPattern>(CompiledPattern{Nfa(parse_dialect(pattern)), nullptr});
     Pcre2Pattern translated;
-    translated.text = translate_internal(rewrite);
+    translated.text = translate_rewrite(rewrite);
     compiled->fast = Pcre2Program::compile(translated, true);
     if (compiled->fast->group_count() != compiled->group_count()) {
         throw InternalFault("a regex rewrite has other groups than its pattern: " + std::string(rewrite));

@@ -18,6 +18,7 @@
 
 #include "check.hpp"
 #include "regex/dialect_parser.hpp"
+#include "regex/fixed_pattern_rewrite.hpp"
 #include "regex/pcre2_writer.hpp"
 #include "regex/unicode_classes.hpp"
 #include "text/utf8.hpp"
@@ -170,9 +171,9 @@ int main() {
                                       space = *code_points(space_class());
     for (const auto& [perl, members] : {std::pair{"w", word}, std::pair{"d", digit}, std::pair{"s", space}}) {
         std::string lower(perl), upper(1, static_cast<char>(perl[0] - 'a' + 'A'));
-        for (const std::string& written : {"\\" + lower, "[\\" + lower + "]"}) checker.form(written, translate_internal(written), members);
+        for (const std::string& written : {"\\" + lower, "[\\" + lower + "]"}) checker.form(written, translate_rewrite(written), members);
         for (const std::string& written : {"\\" + upper, "[\\" + upper + "]", "[^\\" + lower + "]"}) {
-            checker.form(written, translate_internal(written), complement_of(members));
+            checker.form(written, translate_rewrite(written), complement_of(members));
         }
     }
     // The regex layer's \w and the word scanners' table are built apart from one definition; (?-u)\w is the ASCII one.
