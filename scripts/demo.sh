@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/quietly.sh
 scripts/install-system-deps.sh
-python3 -m venv .venv
+[ -x .venv/bin/python ] || python3 -m venv .venv  # an existing venv keeps its interpreter
 quietly .venv/bin/python -m pip install --upgrade pip
 echo "Building and installing the module into .venv"
 quietly .venv/bin/python -m pip install .

@@ -13,7 +13,7 @@ venv=.venv-aarch64
 
 source scripts/quietly.sh
 scripts/install-system-deps.sh --aarch64
-python3 -m venv "$venv"
+[ -x "$venv/bin/python" ] || python3 -m venv "$venv"  # an existing venv keeps its interpreter
 quietly "$venv/bin/python" -m pip install --upgrade pip
 quietly "$venv/bin/python" -m pip install "cmake>=3.26" ninja
 PATH="$PWD/$venv/bin:$PATH"

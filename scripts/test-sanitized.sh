@@ -12,7 +12,7 @@ venv=.venv-sanitized
 logs="$PWD/build/sanitizer-logs"
 
 source scripts/quietly.sh
-python3 -m venv "$venv"
+[ -x "$venv/bin/python" ] || python3 -m venv "$venv"  # an existing venv keeps its interpreter
 quietly "$venv/bin/python" -m pip install --upgrade pip
 echo "Building and installing the sanitized module with its test extras into $venv"
 quietly "$venv/bin/python" -m pip install --config-settings=cmake.define.VEXHOLD_SANITIZE=ON \

@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/quietly.sh
 scripts/install-system-deps.sh --test
-python3 -m venv .venv
+[ -x .venv/bin/python ] || python3 -m venv .venv  # an existing venv keeps its interpreter
 quietly .venv/bin/python -m pip install --upgrade pip
 # Both builds treat warnings as errors: a warning fails the tests.
 echo "Building and installing the module with its test extras into .venv"
