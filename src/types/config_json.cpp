@@ -249,7 +249,7 @@ VexholdConfig VexholdConfig::from_json(std::string_view text) {
     // with the mark's first byte a broken mark. JSON text allows neither: behind one space that byte is the
     // invalid character it is. The space is not the caller's, so it is taken out of the position and the quote.
     const bool shielded = text.starts_with('\xEF');
-    const std::string shielded_text = shielded ? " " + std::string(text) : std::string();
+    const std::string shielded_text = shielded ? std::string(" ").append(text) : std::string();
     const std::string_view input = shielded ? std::string_view(shielded_text) : text;
     std::size_t consumed = 0;
     ConfigReader reader(input, consumed);
