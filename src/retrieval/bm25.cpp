@@ -11,10 +11,13 @@
 namespace vexhold::retrieval {
 namespace {
 
-// A document's distinct terms (ids of its own table), how often each occurs, and its length in terms.
+// Term ids are 32-bit, as the postings' document numbers are.
+constexpr std::size_t MAX_TERMS = std::numeric_limits<std::uint32_t>::max() - 1;
+
+// A document's distinct terms (in the order of first occurrence, with the keys the index's table looks them up
+// by), how often each occurs, and its length in terms.
 struct DocumentTerms {
-    TermTable terms;
-    std::vector<std::uint32_t> hashes;
+    text::WordSet terms;
     std::vector<std::uint32_t> counts;
     std::uint32_t length = 0;
 };
@@ -23,12 +26,8 @@ DocumentTerms count_terms(std::string_view text) {
     DocumentTerms out;
     std::size_t length = 0;
     for_each_term(text, [&](std::string_view term) {
-        const std::uint32_t hash = TermTable::hash(term);
-        const auto [id, added] = out.terms.intern(term, hash);
-        if (added) {
-            out.hashes.push_back(hash);
-            out.counts.push_back(0);
-        }
+        const auto [id, added] = out.terms.intern(term, text::WordViewSet::key_of(term));
+        if (added) out.counts.push_back(0);
         ++out.counts[id];
         ++length;
     });
@@ -58,12 +57,16 @@ void BM25Engine::add_document(std::string_view doc_id, std::string_view text) {
         // Room for every new term's postings first, so that no term is ever interned without its list.
         const std::size_t needed = terms_.table.size() + distinct;
         if (needed > terms_.postings.capacity()) terms_.postings.reserve(std::max(needed, 2 * terms_.postings.capacity()));
-        for (std::uint32_t local = 0; local < distinct; ++local) {
-            const auto [id, added] = terms_.table.intern(document.terms.term(local), document.hashes[local]);
+        std::size_t local = 0;
+        document.terms.views().for_each_keyed([&](std::string_view term, const text::WordViewSet::Key& key) {
+            if (terms_.table.size() >= MAX_TERMS && terms_.table.index_of(term, key) == text::WordViewSet::NOT_FOUND) {
+                throw std::length_error("too many distinct terms");
+            }
+            const auto [id, added] = terms_.table.intern(term, key);
             if (added) terms_.postings.emplace_back();
-            terms_.postings[id].push_back({doc, document.counts[local]});
-            posted.push_back(id);
-        }
+            terms_.postings[id].push_back({doc, document.counts[local++]});
+            posted.push_back(static_cast<std::uint32_t>(id));
+        });
     } catch (...) {
         // Out of memory half-way: withdraw what this document added, so the index stays as it was. A term
         // interned without postings matches nothing.
@@ -94,8 +97,8 @@ std::vector<BM25Result> BM25Engine::query(std::string_view query_text, std::uint
     // Each query token's postings, in query order; a token no document holds adds nothing to any score.
     std::vector<const std::vector<Posting>*> lists;
     for (const std::string& token : tokens) {
-        const std::uint32_t id = terms_.table.find(token, TermTable::hash(token));
-        if (id != TermTable::ABSENT) lists.push_back(&terms_.postings[id]);
+        const std::size_t id = terms_.table.index_of(token, text::WordViewSet::key_of(token));
+        if (id != text::WordViewSet::NOT_FOUND) lists.push_back(&terms_.postings[id]);
     }
     const QueryScoring scoring{k1_, b_, static_cast<double>(total_length) / static_cast<double>(document_count),
                                documents_.lengths, documents_.longest, lists};

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "term_table.hpp"
+#include "text/word_set.hpp"
 
 namespace vexhold::retrieval {
 
@@ -53,7 +53,9 @@ private:
     // Each term's postings list the documents that hold it in the order they were added; a term's document
     // frequency is the length of its list.
     struct Terms {
-        TermTable table;
+        // A term's id is its position in the table; a term costs its bytes and about 64 to 96 more (its key, its
+        // view and two to four slots).
+        text::WordSet table;
         std::vector<std::vector<Posting>> postings;  // by term id
     };
 

@@ -50,11 +50,7 @@ void WordSet::insert(std::string_view word) {
     index_.insert(word, WordViewSet::key_of(word), [&](std::string_view new_word) { return keep(new_word); });
 }
 
-std::string_view WordSet::stored(std::string_view word) {
-    const WordViewSet::Key key = WordViewSet::key_of(word);
-    index_.insert(word, key, [&](std::string_view new_word) { return keep(new_word); });
-    return *(index_.begin() + static_cast<std::ptrdiff_t>(index_.index_of(word, key)));
-}
+std::string_view WordSet::stored(std::string_view word) { return index_[intern(word, WordViewSet::key_of(word)).first]; }
 
 WordSet word_set(std::string_view text) {
     WordSet words;

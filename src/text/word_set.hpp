@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <memory>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "word_view_set.hpp"
@@ -23,6 +24,16 @@ public:
     void insert(std::string_view word);
     // Adds `word` unless the set holds it, and returns the set's own copy of it.
     std::string_view stored(std::string_view word);
+    // Adds `word` (whose key is `key`) unless the set holds it; returns its position in the order of first
+    // insertion, and whether it was added now.
+    std::pair<std::size_t, bool> intern(std::string_view word, const WordViewSet::Key& key) {
+        return index_.intern(word, key, [&](std::string_view new_word) { return keep(new_word); });
+    }
+    // The member at `index` in the order of first insertion, and its position, or WordViewSet::NOT_FOUND.
+    std::string_view operator[](std::size_t index) const noexcept { return index_[index]; }
+    std::size_t index_of(std::string_view word, const WordViewSet::Key& key) const noexcept {
+        return index_.index_of(word, key);
+    }
     bool contains(std::string_view word) const noexcept { return index_.contains(word); }
     bool contains(std::string_view word, const WordViewSet::Key& key) const noexcept {
         return index_.contains(word, key);

@@ -1,12 +1,14 @@
 #pragma once
-// The sets of words a heuristic builds for one call. Every word of a text is looked up, so the set is a flat
-// open-addressing table over views into texts that outlive it: no word is copied, and a lookup is one hash and
-// usually one probe that settles most words without reading the text again.
+// The module's open-addressing table of strings: the sets of words a heuristic builds for one call, and (through
+// WordSet, which keeps copies) the BM25 index's terms, whose ids are their positions. Every word of a text is
+// looked up, so the set is a flat table over views into texts that outlive it: no word is copied, and a lookup is
+// one hash and usually one probe that settles most words without reading the text again.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vexhold::text {
@@ -32,7 +34,12 @@ public:
     // The same, keeping `keep(word)` instead of `word` when it is new: a copy of the word that outlives the set,
     // made only for a word the set lacks.
     template <class Keep>
-    bool insert(std::string_view word, const Key& key, Keep&& keep);
+    bool insert(std::string_view word, const Key& key, Keep&& keep) {
+        return intern(word, key, std::forward<Keep>(keep)).second;
+    }
+    // As insert, returning also the word's position in the order of first insertion.
+    template <class Keep>
+    std::pair<std::size_t, bool> intern(std::string_view word, const Key& key, Keep&& keep);
     bool contains(std::string_view word) const noexcept { return contains(word, key_of(word)); }
     bool contains(std::string_view word, const Key& key) const noexcept { return index_of(word, key) != NOT_FOUND; }
     // The position of `word` in the order of first insertion, or NOT_FOUND.
@@ -53,6 +60,8 @@ public:
     static std::size_t words_expected(std::size_t bytes) noexcept { return std::min<std::size_t>(bytes / 8, 1024); }
 
     std::size_t size() const noexcept { return members_.size(); }
+    // The member at `index` in the order of first insertion.
+    std::string_view operator[](std::size_t index) const noexcept { return members_[index]; }
     bool empty() const noexcept { return members_.empty(); }
     // Members in the order they were first inserted.
     auto begin() const noexcept { return members_.begin(); }
@@ -133,13 +142,13 @@ inline std::size_t WordViewSet::find_slot(std::string_view word, const Key& key)
 }
 
 template <class Keep>
-bool WordViewSet::insert(std::string_view word, const Key& key, Keep&& keep) {
+std::pair<std::size_t, bool> WordViewSet::intern(std::string_view word, const Key& key, Keep&& keep) {
     // At most half the slots are taken, so every probe sequence reaches an empty slot soon.
     if (2 * (members_.size() + 1) > slots_.size()) grow();
     std::size_t slot = find_slot(word, key);
-    if (taken(slots_[slot])) return false;
+    if (taken(slots_[slot])) return {slots_[slot].member, false};
     add(slot, keep(word), key);
-    return true;
+    return {members_.size() - 1, true};
 }
 
 }  // namespace vexhold::text
