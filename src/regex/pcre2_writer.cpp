@@ -223,31 +223,26 @@ Neighbours neighbours(const Node& concat, bool ascii) {
         return std::nullopt;
     };
     // Going outwards from a child, the first sibling that cannot match empty settles the side, together with the
-    // nullable siblings passed on the way; a side never settled is decided outside the concatenation.
-    Edge known = Edge::none;
-    bool settled = false;
-    for (std::size_t j = n; j-- > 0;) {
-        out.after[j] = settled ? decided(known) : std::nullopt;
-        Edge own = edge(children[j], true, ascii);
-        if (!nullable(children[j])) {
-            known = own;
-            settled = true;
-        } else {
-            known = combine(own, known);
+    // nullable siblings passed on the way; a side never settled is decided outside the concatenation. The side
+    // after each child comes from the first characters of the later siblings, read from the end; the side before
+    // it from the last characters of the earlier ones, read from the start.
+    auto pass = [&](std::vector<std::optional<bool>>& side, bool first) {
+        Edge known = Edge::none;
+        bool settled = false;
+        for (std::size_t k = 0; k < n; ++k) {
+            const std::size_t j = first ? n - 1 - k : k;
+            side[j] = settled ? decided(known) : std::nullopt;
+            Edge own = edge(children[j], first, ascii);
+            if (!nullable(children[j])) {
+                known = own;
+                settled = true;
+            } else {
+                known = combine(own, known);
+            }
         }
-    }
-    known = Edge::none;
-    settled = false;
-    for (std::size_t j = 0; j < n; ++j) {
-        out.before[j] = settled ? decided(known) : std::nullopt;
-        Edge own = edge(children[j], false, ascii);
-        if (!nullable(children[j])) {
-            known = own;
-            settled = true;
-        } else {
-            known = combine(own, known);
-        }
-    }
+    };
+    pass(out.after, true);
+    pass(out.before, false);
     return out;
 }
 
