@@ -4,12 +4,12 @@ engine (flpc); and patterns that once broke the scanner's promises, through the 
 Set VEXHOLD_REGEX_EXAMPLES to draw more cases than the CI default.
 """
 import pytest
-from hypothesis import assume, given
+from hypothesis import given
 
 import vexhold_kernel as vk
 
 from references import regex_grammar
-from references.regex import reference, refusal_text
+from references.regex import reference
 from references.regex_probe import RegexProbe
 
 
@@ -23,34 +23,27 @@ def probe():
     client.close()
 
 
-SIZE_LIMIT = "Compiled regex exceeds size limit"
-
-
 def check_engines(probe, pattern, text):
-    """Holds each engine to the dialect's answer; False when the case is one for the size tests instead."""
+    """Holds each engine to the dialect's answer: the same refusal, or the same spans."""
     expected = reference(pattern, text)
     for engine in ("linear", "pcre2"):
         reply = probe(pattern, text, engine)
-        # How close the module's size estimate comes to the dialect's is the size tests' question, not this one's.
-        if SIZE_LIMIT in reply.get("error", "") or (expected is None and SIZE_LIMIT in refusal_text(pattern)):
-            return False
         assert ("error" in reply) == (expected is None), f"accept/refuse differs for {pattern!r}: {reply}"
         if expected is None or (engine == "pcre2" and not reply["pcre2"]):
             continue
         assert [tuple(span) for span in reply["spans"]] == expected, f"{engine} engine on {pattern!r} over {text!r}"
-    return True
 
 
 @regex_grammar.differential_run()
 @given(regex_grammar.loop_patterns, regex_grammar.near_miss_texts)
 def test_loops_and_quantifiers(probe, pattern, text):
-    assume(check_engines(probe, pattern, text))
+    check_engines(probe, pattern, text)
 
 
 @regex_grammar.differential_run()
 @given(regex_grammar.patterns, regex_grammar.texts)
 def test_the_whole_grammar(probe, pattern, text):
-    assume(check_engines(probe, pattern, text))
+    check_engines(probe, pattern, text)
 
 
 # Where the dialect's automaton and a backtracking engine part ways, with the dialect's answers.
@@ -72,11 +65,13 @@ def test_the_whole_grammar(probe, pattern, text):
         (r"(?:a|)x*a", "a", [(0, 1)]),
         (r"(?:\.|)[a-z]*\.com", "x .com", [(2, 6)]),
         (r"(x|)a*\b", "x\u00e9", [(0, 0), (3, 3)]),
+        # Leftmost start, which the reference engine misses when it searches back from the final literal.
+        (r"(?:a|.aa)a", "x-aaa", [(1, 5)]),
     ],
 )
 def test_loop_cases(probe, pattern, text, expected):
     assert reference(pattern, text) == expected
-    assert check_engines(probe, pattern, text)
+    check_engines(probe, pattern, text)
 
 
 def spans(pattern, text):
