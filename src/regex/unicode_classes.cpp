@@ -391,8 +391,9 @@ ClassExpr word_class() {
         // The ASCII members first: the engine answers them from a bitmap before it looks up any property.
         ClassExpr u = ClassExpr::of_ranges(ascii_word_ranges());
         for (std::string_view name : text::WORD_CHARACTER_PROPERTIES) {
-            CodePointSet members = std::make_shared<const std::vector<CodePointRange>>(normalised(text::word_character_part(name)));
-            u = ClassExpr::combine(ClassExpr::Kind::union_of, std::move(u), engine_property(std::string(name), std::move(members)));
+            auto members = std::make_shared<const std::vector<CodePointRange>>(normalised(text::word_character_part(name)));
+            u = ClassExpr::combine(ClassExpr::Kind::union_of, std::move(u),
+                                   engine_property(std::string(name), std::move(members)));
         }
         return u;
     }();

@@ -30,7 +30,9 @@ WordCharacterTable::WordCharacterTable() {
     }
     std::sort(members.begin(), members.end());
     for (auto [first, last] : members) {
-        for (char32_t c = first; c <= std::min<char32_t>(last, 0xFFFF); ++c) bmp_[c >> 6] |= std::uint64_t{1} << (c & 63);
+        for (char32_t c = first; c <= std::min<char32_t>(last, 0xFFFF); ++c) {
+            bmp_[c >> 6] |= std::uint64_t{1} << (c & 63);
+        }
         if (last <= 0xFFFF) continue;
         first = std::max<char32_t>(first, 0x10000);
         // The parts overlap (a mark may be Alphabetic too): ranges that meet are merged.
@@ -49,7 +51,7 @@ const WordCharacterTable& WordCharacterTable::get() {
 
 bool WordCharacterTable::contains_beyond_basic_plane(char32_t c) const noexcept {
     auto after = std::upper_bound(beyond_bmp_.begin(), beyond_bmp_.end(), c,
-                                  [](char32_t value, const std::pair<char32_t, char32_t>& r) { return value < r.first; });
+                                  [](char32_t value, const auto& range) { return value < range.first; });
     return after != beyond_bmp_.begin() && c <= std::prev(after)->second;
 }
 

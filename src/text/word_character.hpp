@@ -18,7 +18,8 @@ inline constexpr std::array<std::string_view, 5> WORD_CHARACTER_PROPERTIES = {"A
 
 // ASCII's word character: the patterns' \w under (?-u) and the POSIX class [[:word:]]. Within ASCII the Unicode
 // form has exactly these members.
-inline constexpr std::array<std::pair<char, char>, 4> ASCII_WORD_RANGES = {{{'0', '9'}, {'A', 'Z'}, {'_', '_'}, {'a', 'z'}}};
+inline constexpr std::array<std::pair<char, char>, 4> ASCII_WORD_RANGES = {
+    {{'0', '9'}, {'A', 'Z'}, {'_', '_'}, {'a', 'z'}}};
 
 constexpr bool is_ascii_word_character(char32_t c) noexcept {
     for (auto [first, last] : ASCII_WORD_RANGES) {

@@ -6,6 +6,7 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <random>
@@ -239,8 +240,9 @@ void utf8_round_trips_every_scalar() {
         UBool error = false;
         U8_APPEND(icu, icu_size, 4, static_cast<UChar32>(c), error);
         std::size_t forward = 0, valid_forward = 0, backward = one.size(), valid_backward = one.size();
-        const bool same = !error && one == std::string_view(reinterpret_cast<const char*>(icu), static_cast<std::size_t>(icu_size)) &&
-                          text::utf8::encoded_length(c) == one.size() && text::utf8::sequence_length(one[0]) == one.size() &&
+        const std::string_view icu_bytes(reinterpret_cast<const char*>(icu), static_cast<std::size_t>(icu_size));
+        const bool same = !error && one == icu_bytes && text::utf8::encoded_length(c) == one.size() &&
+                          text::utf8::sequence_length(one[0]) == one.size() &&
                           text::utf8::decode(one, forward) == c && forward == one.size() &&
                           text::utf8::decode_valid(one, valid_forward) == c && valid_forward == one.size() &&
                           text::utf8::decode_backward(one, backward) == c && backward == 0 &&
@@ -280,7 +282,8 @@ void utf8_reads_any_bytes() {
         // Read forward and backward, the characters of any bytes are the same, replacements included.
         std::vector<char32_t> forward, backward, valid_forward;
         for (std::size_t i = 0; i < bytes.size();) forward.push_back(text::utf8::decode(bytes, i));
-        for (std::size_t i = bytes.size(); i > 0;) backward.insert(backward.begin(), text::utf8::decode_backward(bytes, i));
+        for (std::size_t i = bytes.size(); i > 0;) backward.push_back(text::utf8::decode_backward(bytes, i));
+        std::reverse(backward.begin(), backward.end());
         report(forward == backward, "any bytes decode alike forward and backward", bytes);
         if (!valid) continue;
         for (std::size_t i = 0; i < bytes.size();) valid_forward.push_back(text::utf8::decode_valid(bytes, i));

@@ -182,7 +182,9 @@ int main() {
     check(ascii_word != nullptr, "(?-u:\\w) is a class");
     for (char32_t c = 0; c <= 0x10FFFF; ++c) {
         if (c >= 0xD800 && c <= 0xDFFF) continue;
-        if (contains(word, c) != vexhold::text::is_word_character(c)) check(false, "\\w and the word character table agree at " + hex(c));
+        if (contains(word, c) != vexhold::text::is_word_character(c)) {
+            check(false, "\\w and the word character table agree at " + hex(c));
+        }
         if (ascii_word != nullptr && contains(ascii_word->ranges(), c) != vexhold::text::is_ascii_word_character(c)) {
             check(false, "(?-u)\\w is the ASCII word character at " + hex(c));
         }
