@@ -1,16 +1,10 @@
 """The dialect's own engine (flpc) asked as the module is: UTF-8 byte offsets, None for a refused pattern.
 
-Keep its texts short: flpc copies the text for every match.
+Keep its texts short: flpc copies the text for every match, and the search below compiles a pattern per start.
 """
 import flpc
 
 from references.byte_offsets import in_bytes
-
-# This version of the dialect's engine may report a later start than the leftmost one when it searches backwards
-# from a literal the pattern ends with: (?:a|.aa)a over "x-aaa" gives (2, 4), though (1, 5) starts first. A lazy
-# optional character after the pattern changes no match and keeps the engine from that search. Under (?x) a
-# trailing comment would swallow it, so a pattern holding '#' is asked as it is.
-LEFTMOST_GUARD = "(?s:.)??"
 
 
 def reference(pattern, text):
@@ -18,12 +12,42 @@ def reference(pattern, text):
         compiled = flpc.compile(pattern)
     except ValueError:
         return None
+    # Under (?x) a trailing comment would swallow the group _leftmost_first wraps the pattern in; and the wrapping
+    # may pass the size or nesting limits the pattern itself keeps within.
     if "#" not in pattern:
         try:
-            compiled = flpc.compile(f"(?:{pattern}){LEFTMOST_GUARD}")
+            return in_bytes(text, _leftmost_first(pattern, text))
         except ValueError:
-            pass  # the guard passed the size limit; the pattern alone is asked
+            pass
     return in_bytes(text, [(m.start(0), m.end(0)) for m in flpc.finditer(compiled, text)])
+
+
+def _leftmost_first(pattern, text):
+    """The successive matches, each found by a search anchored at the start of the text.
+
+    This version of the dialect's engine may report a later start than the leftmost one when its unanchored search
+    works backwards from a literal the pattern holds: (?:a|.aa)a over "x-aaa" gives (2, 4), though (1, 5) starts
+    first. Anchored, it searches forwards only: \\A(?s:.){k} moves to the search's start with the text before it
+    in view, and a lazy (?s:.)*? then tries every later start in order, so group 1 is the leftmost-first match.
+    """
+    searches = {}
+
+    def find(start):
+        if start > len(text):
+            return None
+        if start not in searches:
+            searches[start] = flpc.compile(rf"\A(?s:.){{{start}}}(?s:.)*?({pattern})")
+        m = flpc.search(searches[start], text)
+        return (m.start(1), m.end(1)) if m else None
+
+    spans, start, last_end = [], 0, None
+    while (found := find(start)) is not None:
+        # An empty match where the previous one ended is skipped: the search resumes one character later.
+        if found[0] == found[1] == last_end and (found := find(last_end + 1)) is None:
+            break
+        spans.append(found)
+        start = last_end = found[1]
+    return spans
 
 
 def refusal_text(pattern):
