@@ -4,7 +4,8 @@
 // processor time spent exceeds a budget that grows with the bytes the scan has passed; the linear matcher then
 // finishes the scan from where it stands, so the whole costs at most the budget plus the linear matcher's own time.
 // The time is the calling thread's own processor time, so other work on the machine does not make a scan give
-// up; it is read only when the cheaper wall clock, which never runs behind it, says the budget may be spent.
+// up. Reading it is a system call, so the cheaper wall clock, which never runs behind it, is read instead for as
+// long as it stays within the budget; the processor clock is first read when it does not.
 #include <time.h>
 
 #include <cstddef>
@@ -21,12 +22,21 @@ public:
     // `position`, has spent more than its budget.
     bool affordable(std::size_t position) noexcept {
         if (++events_ % EVENTS_PER_CHECK != 0) return true;
-        // The processor clock costs a system call: a scan too short to reach the first check never reads it, and
-        // the few events before that check go uncounted on it.
-        if (events_ == EVENTS_PER_CHECK) processor_start_ = read(CLOCK_THREAD_CPUTIME_ID);
         const std::uint64_t passed = position > origin_ ? position - origin_ : 0;
         const std::uint64_t budget = BASE_NANOSECONDS + NANOSECONDS_PER_BYTE * passed;
-        return read(CLOCK_MONOTONIC) - wall_start_ <= budget || read(CLOCK_THREAD_CPUTIME_ID) - processor_start_ <= budget;
+        const std::uint64_t wall = read(CLOCK_MONOTONIC) - wall_start_;
+        if (wall <= budget) {
+            // The processor time spent so far is at most this.
+            if (processor_mark_ == 0) spent_before_mark_ = wall;
+            return true;
+        }
+        const std::uint64_t processor = read(CLOCK_THREAD_CPUTIME_ID);
+        if (processor_mark_ == 0) {
+            // From here on the processor clock counts; the events since the last check go uncounted.
+            processor_mark_ = processor;
+            return true;
+        }
+        return spent_before_mark_ + (processor - processor_mark_) <= budget;
     }
 
 private:
@@ -44,7 +54,8 @@ private:
 
     std::size_t origin_;
     std::uint64_t wall_start_;
-    std::uint64_t processor_start_ = 0;
+    std::uint64_t processor_mark_ = 0;  // 0 until the processor clock is first read
+    std::uint64_t spent_before_mark_ = 0;
     std::uint32_t events_ = 0;
 };
 

@@ -14,6 +14,9 @@ namespace {
 // PCRE2 counts one unit of its match limit per backtracking step, per start position: this bounds the time one
 // start position can take (about a millisecond); the governor bounds the sum over all of them.
 constexpr std::uint32_t MATCH_LIMIT_PER_START = 100'000;
+// The module's own rewrites are written not to backtrack, and one start of theirs may rightly run to the end of a
+// long text (a possessive loop over every word of it, a few units per byte): their limit grows with the text left.
+constexpr std::uint64_t FIXED_MATCH_UNITS_PER_BYTE = 16;
 // The interpreter (used only where JIT is not available) keeps its backtracking frames on the heap.
 constexpr std::uint32_t INTERPRETER_HEAP_KIB = 64 * 1024;
 // The JIT stack is reserved at this size per thread but only touched, page by page, as deep as a search goes.
@@ -46,8 +49,13 @@ int at_start(pcre2_callout_block* block, void* governor) {
     return static_cast<Governor*>(governor)->affordable(block->start_match) ? 0 : PCRE2_ERROR_CALLOUT;
 }
 
-// The match context of the calling thread, holding its JIT stack. Searches on one thread never overlap, so the
-// stack is reused by each of them.
+struct MatchDataDeleter {
+    void operator()(pcre2_match_data* data) const noexcept { pcre2_match_data_free(data); }
+};
+
+// The match context of the calling thread, holding its JIT stack, and the match data its searches fill. Searches
+// on one thread never overlap, and a search's offsets are read before the next one starts, so both are reused by
+// each of them.
 class ThreadMatchContext {
 public:
     ThreadMatchContext() {
@@ -58,7 +66,6 @@ public:
             throw std::bad_alloc();
         }
         pcre2_jit_stack_assign(context_, nullptr, stack_);
-        pcre2_set_match_limit(context_, MATCH_LIMIT_PER_START);
         pcre2_set_depth_limit(context_, MATCH_LIMIT_PER_START);
         pcre2_set_heap_limit(context_, INTERPRETER_HEAP_KIB);
     }
@@ -66,9 +73,23 @@ public:
     ThreadMatchContext(const ThreadMatchContext&) = delete;
     ThreadMatchContext& operator=(const ThreadMatchContext&) = delete;
 
-    pcre2_match_context* governed_by(Governor& governor) {
+    pcre2_match_context* governed_by(Governor& governor, std::uint32_t match_limit) {
         pcre2_set_callout(context_, at_start, &governor);
+        pcre2_set_match_limit(context_, match_limit);
         return context_;
+    }
+
+    // Room for `groups` pairs of offsets at least.
+    pcre2_match_data* data(std::size_t groups) {
+        if (groups > data_groups_) {
+            data_.reset(pcre2_match_data_create(static_cast<std::uint32_t>(groups), nullptr));
+            if (data_ == nullptr) {
+                data_groups_ = 0;
+                throw std::bad_alloc();
+            }
+            data_groups_ = groups;
+        }
+        return data_.get();
     }
 
 private:
@@ -78,11 +99,22 @@ private:
     }
     pcre2_match_context* context_ = nullptr;
     pcre2_jit_stack* stack_ = nullptr;
+    std::unique_ptr<pcre2_match_data, MatchDataDeleter> data_;
+    std::size_t data_groups_ = 0;
 };
 
-pcre2_match_context* thread_match_context(Governor& governor) {
+ThreadMatchContext& thread_match_context() {
     thread_local ThreadMatchContext context;
-    return context.governed_by(governor);
+    return context;
+}
+
+// The whole match and every group of `data` as start and end offsets, npos for a group that did not take part.
+void read_groups(pcre2_match_data* data, std::span<std::size_t> slots) {
+    const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data);
+    const std::size_t available = 2 * static_cast<std::size_t>(pcre2_get_ovector_count(data));
+    for (std::size_t k = 0; k < slots.size(); ++k) {
+        slots[k] = k < available && ovector[k] != PCRE2_UNSET ? ovector[k] : std::string_view::npos;
+    }
 }
 
 constexpr std::uint32_t OPTIONS = PCRE2_UTF | PCRE2_UCP | PCRE2_DOLLAR_ENDONLY | PCRE2_ALT_CIRCUMFLEX | PCRE2_NEVER_BACKSLASH_C;
@@ -113,6 +145,7 @@ std::unique_ptr<const Pcre2Program> Pcre2Program::compile(const Pcre2Pattern& pa
     // Wrapped in a group, so that the callout heads every alternative.
     program->code_ = compile_text(std::string(START_CALLOUT) + "(?:" + pattern.text + ")", OPTIONS, fixed);
     if (program->code_ == nullptr) return nullptr;
+    program->fixed_ = fixed;
     if (pattern.anchor) {
         // One call per candidate position: PCRE2's scan ahead for a required character would cover the rest of the
         // text on every call.
@@ -129,17 +162,13 @@ std::unique_ptr<const Pcre2Program> Pcre2Program::compile(const Pcre2Pattern& pa
     return program;
 }
 
-MatchData Pcre2Program::new_match_data() const {
-    MatchData data(pcre2_match_data_create_from_pattern(code_.get(), nullptr));
-    if (data == nullptr) throw std::bad_alloc();
-    return data;
-}
-
-Pcre2Program::Outcome Pcre2Program::search(std::string_view text, std::size_t start, pcre2_match_data* data,
+Pcre2Program::Outcome Pcre2Program::search(std::string_view text, std::size_t start, std::span<std::size_t> slots,
                                            Governor& governor) const {
     if (!governor.affordable(start)) return Outcome::gave_up;
-    if (anchored_ != nullptr) return search_from_anchors(text, start, data, governor);
-    return run(code_.get(), text, start, data, governor);
+    const Outcome outcome = anchored_ != nullptr ? search_from_anchors(text, start, governor)
+                                                 : run(code_.get(), text, start, governor);
+    if (outcome == Outcome::found) read_groups(thread_match_context().data(group_count_), slots);
+    return outcome;
 }
 
 // A match holds the anchor character, and all it matches before the anchor's first occurrence may precede the
@@ -147,14 +176,14 @@ Pcre2Program::Outcome Pcre2Program::search(std::string_view text, std::size_t st
 // none starts before that run unless it holds an earlier occurrence. The part from the anchor on is tried once per
 // occurrence; only when it matches is the run tried position by position, so no run is searched more than once.
 Pcre2Program::Outcome Pcre2Program::search_from_anchors(std::string_view text, std::size_t start,
-                                                        pcre2_match_data* data, Governor& governor) const {
+                                                        Governor& governor) const {
     std::size_t from = start;
     while (from < text.size()) {
         const void* hit = std::memchr(text.data() + from, anchor_, text.size() - from);
         if (hit == nullptr) return Outcome::none;
         std::size_t at = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
         if (!governor.affordable(at)) return Outcome::gave_up;
-        Outcome rest = run(from_anchor_.get(), text, at, data, governor);
+        Outcome rest = run(from_anchor_.get(), text, at, governor);
         if (rest == Outcome::gave_up) return rest;
         if (rest == Outcome::none) {
             from = at + 1;
@@ -167,7 +196,7 @@ Pcre2Program::Outcome Pcre2Program::search_from_anchors(std::string_view text, s
             first = lead;
         }
         for (std::size_t p = first; p <= at;) {
-            Outcome whole = run(anchored_.get(), text, p, data, governor);
+            Outcome whole = run(anchored_.get(), text, p, governor);
             if (whole != Outcome::none) return whole;
             p += text::utf8::sequence_length(text[p]);
         }
@@ -177,24 +206,22 @@ Pcre2Program::Outcome Pcre2Program::search_from_anchors(std::string_view text, s
 }
 
 Pcre2Program::Outcome Pcre2Program::run(const pcre2_code* code, std::string_view text, std::size_t start,
-                                        pcre2_match_data* data, Governor& governor) const {
+                                        Governor& governor) const {
     // The text is checked once before its searches (text::utf8::is_valid): PCRE2's own check would cover the rest of
     // the text again on every search of a match loop.
-    int rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), start, PCRE2_NO_UTF_CHECK, data,
-                         thread_match_context(governor));
+    std::uint32_t match_limit = MATCH_LIMIT_PER_START;
+    if (fixed_) {
+        const std::uint64_t grown = MATCH_LIMIT_PER_START + FIXED_MATCH_UNITS_PER_BYTE * (text.size() - start);
+        match_limit = static_cast<std::uint32_t>(std::min<std::uint64_t>(grown, UINT32_MAX));
+    }
+    ThreadMatchContext& context = thread_match_context();
+    int rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), start, PCRE2_NO_UTF_CHECK,
+                         context.data(group_count_), context.governed_by(governor, match_limit));
     if (rc >= 0) return Outcome::found;
     if (rc == PCRE2_ERROR_NOMATCH) return Outcome::none;
     // The governor, a limit, or any failure of PCRE2's own (its memory included): the linear matcher, which
     // decides the answer anyway, takes over.
     return Outcome::gave_up;
-}
-
-void read_groups(pcre2_match_data* data, std::span<std::size_t> slots) {
-    const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data);
-    const std::size_t available = 2 * static_cast<std::size_t>(pcre2_get_ovector_count(data));
-    for (std::size_t k = 0; k < slots.size(); ++k) {
-        slots[k] = k < available && ovector[k] != PCRE2_UNSET ? ovector[k] : std::string_view::npos;
-    }
 }
 
 }  // namespace vexhold::regex::detail

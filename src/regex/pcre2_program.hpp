@@ -24,11 +24,6 @@ struct CodeDeleter {
 };
 using Code = std::unique_ptr<pcre2_code, CodeDeleter>;
 
-struct MatchDataDeleter {
-    void operator()(pcre2_match_data* data) const noexcept { pcre2_match_data_free(data); }
-};
-using MatchData = std::unique_ptr<pcre2_match_data, MatchDataDeleter>;
-
 class Pcre2Program {
 public:
     // Null when PCRE2 cannot hold a dialect pattern (too large, or beyond one of its limits): the pattern then
@@ -36,21 +31,18 @@ public:
     static std::unique_ptr<const Pcre2Program> compile(const Pcre2Pattern& pattern, bool fixed);
 
     enum class Outcome { found, none, gave_up };
-    // Searches `text` from byte `start` (text before it stays visible to look-behind); on `found`, `data` holds the
-    // match. `gave_up` when the governor, a limit or a failure of PCRE2 stopped the search: nothing is known about a
-    // match then.
-    Outcome search(std::string_view text, std::size_t start, pcre2_match_data* data, Governor& governor) const;
+    // Searches `text` from byte `start` (text before it stays visible to look-behind); on `found`, `slots` receives
+    // the match's first slots.size() group offsets, start and end each, npos for a group that did not take part.
+    // `gave_up` when the governor, a limit or a failure of PCRE2 stopped the search: nothing is known about a match
+    // then.
+    Outcome search(std::string_view text, std::size_t start, std::span<std::size_t> slots, Governor& governor) const;
 
-    // Room for the offsets of every group.
-    MatchData new_match_data() const;
     std::size_t group_count() const noexcept { return group_count_; }  // group 0 included
 
 private:
     Pcre2Program() = default;
-    Outcome run(const pcre2_code* code, std::string_view text, std::size_t start, pcre2_match_data* data,
-                Governor& governor) const;
-    Outcome search_from_anchors(std::string_view text, std::size_t start, pcre2_match_data* data,
-                                Governor& governor) const;
+    Outcome run(const pcre2_code* code, std::string_view text, std::size_t start, Governor& governor) const;
+    Outcome search_from_anchors(std::string_view text, std::size_t start, Governor& governor) const;
 
     Code code_;
     // With an anchor character (see Pcre2Pattern): the same pattern anchored at its start offset, the part from the
@@ -60,9 +52,7 @@ private:
     char anchor_ = 0;
     std::vector<CodePointRange> before_;
     std::size_t group_count_ = 1;
+    bool fixed_ = false;
 };
-
-// The whole match and every group of `data` as start and end offsets, npos for a group that did not take part.
-void read_groups(pcre2_match_data* data, std::span<std::size_t> slots);
 
 }  // namespace vexhold::regex::detail

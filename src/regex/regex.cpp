@@ -38,45 +38,31 @@ std::shared_ptr<const CompiledPattern> compile_with_rewrite(std::string_view pat
     return compiled;
 }
 
-// The engines of one cursor: PCRE2 until it gives up (or when it is not to be used at all), then the linear
-// matcher, each with the scratch space it searches in.
-struct MatchCursor::Engines {
-    explicit Engines(std::size_t origin) : governor(origin) {}
-    Governor governor;
-    bool linear = false;
-    MatchData pcre2_data;
-    PikeScratch pike;
-};
-
 MatchCursor::MatchCursor(const CompiledPattern& pattern, const Utf8Text& text, bool groups)
     : pattern_(pattern),
       text_(text.view()),
-      engines_(std::make_unique<Engines>(0)),
-      slots_(groups ? 2 * pattern.group_count() : 2) {
-    const Engine engine = forced_engine.load(std::memory_order_relaxed);
-    engines_->linear = pattern.fast == nullptr || engine == Engine::linear;
-    if (!engines_->linear) engines_->pcre2_data = pattern.fast->new_match_data();
-}
+      governor_(0),
+      linear_(pattern.fast == nullptr || forced_engine.load(std::memory_order_relaxed) == Engine::linear),
+      slots_(groups ? 2 * pattern.group_count() : 2) {}
 
 MatchCursor::~MatchCursor() = default;
 
 bool MatchCursor::search_from(std::size_t start) {
     if (start > text_.size()) return false;
-    Engines& e = *engines_;
-    if (!e.linear) {
-        switch (pattern_.fast->search(text_, start, e.pcre2_data.get(), e.governor)) {
+    if (!linear_) {
+        switch (pattern_.fast->search(text_, start, slots_, governor_)) {
             case Pcre2Program::Outcome::found:
-                read_groups(e.pcre2_data.get(), slots_);
                 current_ = Match{slots_[0], slots_[1]};
                 return true;
             case Pcre2Program::Outcome::none:
                 return false;
             case Pcre2Program::Outcome::gave_up:
-                e.linear = true;
+                linear_ = true;
                 break;
         }
     }
-    if (!pike_search(pattern_.nfa, text_, start, slots_, e.pike)) return false;
+    if (pike_ == nullptr) pike_ = std::make_unique<PikeScratch>();
+    if (!pike_search(pattern_.nfa, text_, start, slots_, *pike_)) return false;
     current_ = Match{slots_[0], slots_[1]};
     return true;
 }

@@ -19,6 +19,8 @@
 #include <utility>
 #include <vector>
 
+#include "governor.hpp"
+
 namespace vexhold::regex {
 
 struct Match {
@@ -28,6 +30,7 @@ struct Match {
 
 namespace detail {
 struct CompiledPattern;
+struct PikeScratch;
 class MatchCursor;
 }  // namespace detail
 
@@ -73,12 +76,15 @@ public:
     Captures captures() const;
 
 private:
-    struct Engines;
     bool search_from(std::size_t start);
 
     const CompiledPattern& pattern_;
     std::string_view text_;
-    std::unique_ptr<Engines> engines_;
+    // PCRE2 searches until it gives up (or when it is not to be used at all), then the linear matcher, whose
+    // scratch space is made when it first runs.
+    Governor governor_;
+    bool linear_;
+    std::unique_ptr<PikeScratch> pike_;
     std::vector<std::size_t> slots_;  // the current match's groups, start and end each
     std::size_t cursor_ = 0;
     std::optional<std::size_t> last_end_;
