@@ -29,8 +29,9 @@ public:
     std::pair<std::size_t, bool> intern(std::string_view word, const WordViewSet::Key& key) {
         return index_.intern(word, key, [&](std::string_view new_word) { return keep(new_word); });
     }
-    // The member at `index` in the order of first insertion, and its position, or WordViewSet::NOT_FOUND.
+    // The member at `index` in the order of first insertion.
     std::string_view operator[](std::size_t index) const noexcept { return index_[index]; }
+    // The position of `word` (whose key is `key`) in that order, or WordViewSet::NOT_FOUND.
     std::size_t index_of(std::string_view word, const WordViewSet::Key& key) const noexcept {
         return index_.index_of(word, key);
     }
