@@ -7,7 +7,9 @@ use a trivial callback and the reviews the built-in backends.
 
 from collections import deque
 
+import references_path  # noqa: F401 - puts the package `references` on the import path
 import vexhold_kernel as vk
+from references.text_signals import phrase_verdict
 from timing import median_seconds
 
 RUNS = 15
@@ -32,10 +34,9 @@ class PythonScorer:
     @staticmethod
     def nli(premise, hypothesis):
         lowered = hypothesis.lower()
-        for phrase, verdict in (("consistent with reality", 0.1), ("opposite is true", 0.9),
-                                ("depends on your perspective", 0.5)):
-            if phrase in lowered:
-                return verdict
+        verdict = phrase_verdict(lowered)
+        if verdict is not None:
+            return verdict
         p = set(premise.lower().split())
         if not p:
             return 0.5

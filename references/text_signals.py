@@ -96,12 +96,20 @@ def heuristic_factual_divergence(context, output):
     return min(max(d, 0.0), 1.0)
 
 
-def heuristic_logical_divergence(output, prompt):
-    lowered = output.lower()
+def phrase_verdict(lowered):
+    """The verdict of the first phrase in priority order that a lowered text holds, or None. The logical
+    divergence and the scorer's built-in NLI both start with it."""
     for phrase, verdict in (("consistent with reality", 0.1), ("opposite is true", 0.9),
                             ("depends on your perspective", 0.5)):
         if phrase in lowered:
             return verdict
+    return None
+
+
+def heuristic_logical_divergence(output, prompt):
+    verdict = phrase_verdict(output.lower())
+    if verdict is not None:
+        return verdict
     if not prompt:
         return 0.5
     p, o = regex_word_set(prompt), regex_word_set(output)
