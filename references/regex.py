@@ -1,12 +1,28 @@
 """The dialect's own engine (flpc) asked as the module is: UTF-8 byte offsets, None for a refused pattern.
 
 Keep its texts short: flpc copies the text for every match, and the search below compiles a pattern per start.
+flpc also keeps every pattern it compiles in a cache without bound (about 10 MB for one near the size limit), so
+each question here empties that cache once answered: long differential runs would otherwise exhaust memory.
 """
+import functools
+
 import flpc
 
 from references.byte_offsets import in_bytes
 
 
+def _purging(question):
+    """`question`, followed by emptying flpc's cache of compiled patterns."""
+    @functools.wraps(question)
+    def asked(*args):
+        try:
+            return question(*args)
+        finally:
+            flpc.purge()
+    return asked
+
+
+@_purging
 def reference(pattern, text):
     try:
         compiled = flpc.compile(pattern)
@@ -50,6 +66,7 @@ def _leftmost_first(pattern, text):
     return spans
 
 
+@_purging
 def refusal_text(pattern):
     """Why the dialect refuses `pattern`, or "" when it accepts it."""
     try:
