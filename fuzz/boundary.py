@@ -681,7 +681,9 @@ def drive(names, first, cases, seconds, timeout) -> list[str]:
             while True:
                 if time.monotonic() >= deadline:
                     process.kill()
-                    seed = current[1] if current else seed  # the interrupted case does not count
+                    if current is not None:  # the interrupted case does not count
+                        seed = current[1]
+                        ran -= 1
                     current = None
                     break
                 if time.monotonic() - started > timeout:

@@ -107,6 +107,13 @@ SENTENCE = "the quick brown fox jumps over the lazy dog while seven wizards quie
         # Nested quantifiers, built in time and memory linear in their number.
         ("a" + "*" * 22, "aab"),
         ("a" + "*" * 250, "aab"),
+        # An assertion after an optional piece, at a position the linear matcher skipped to: it once kept the
+        # assertion's failure at the position it skipped from.
+        (r"(?:y?)*z|(?mR)\r?^K", "\r\nK"),
+        (r"(?:y?)*z|(?-u)\s??\b{end-half}\u00e9", "\nkabk\u00e9"),
+        (r"()*\u2604|1?\b1", "a1a 1"),
+        # The same, after PCRE2's backtracking on the run of a hands the scan over midway.
+        (r"(?:a|aa)*c|-?\b\d+", "total: 12 - 3 and " + "a" * 40 + " x- 7 and -8 9- 10"),
     ],
 )
 def test_reported_patterns(pattern, text):

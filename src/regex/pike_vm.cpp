@@ -62,9 +62,6 @@ bool holds(Assertion a, bool ascii, const Position& p) {
     }
 }
 
-// Adds `start` and every state it reaches without consuming a character to `list`, depth first in priority
-// order, skipping states already in the list: the first thread to reach a state at a position owns it.
-// `slots` holds the arriving thread's slots; captures passed on the way are recorded for the states reached.
 void copy_slots(const std::size_t* from, std::size_t* to, std::size_t count) noexcept {
     for (std::size_t k = 0; k < count; ++k) to[k] = from[k];  // two slots, most often: no call to memmove
 }
@@ -157,6 +154,9 @@ bool pike_search(const Nfa& nfa, std::string_view text, std::size_t start, std::
                 std::size_t next = skip_to_start(start_bytes, text, at);
                 if (next == n) break;  // no match can start, and none is empty
                 if (next != at) {
+                    // The states reached at the old position (an assertion that failed there, say) say nothing
+                    // about the new one.
+                    current->clear();
                     at = next;
                     before = character_before(text, at);
                     here = character_at(text, at, length);
