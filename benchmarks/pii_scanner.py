@@ -56,7 +56,7 @@ NEAR_MISS_TAIL = {"email": "@x"}
 
 SIZES = (10_000, 100_000, 1_000_000)
 
-# (name, pattern, repeated unit): each pattern makes a backtracking engine retry without bound on its text.
+# (name, pattern, repeated unit[, tail]): each pattern makes a backtracking engine retry without bound on its text.
 PATHOLOGICAL = [
     ("nested loop", r"(?:\w+\s?)+$", "a" * 30 + "!"),
     ("loop to end", r"^(\w+\s?)*$", "the quick brown fox jumps over the lazy dog while seven wizards quietly hum!"),
@@ -64,6 +64,7 @@ PATHOLOGICAL = [
     ("alternation", r"(a|aa)*[cd]", "a" * 32 + "b c "),
     ("email, a@", r"[A-Za-z0-9._%+-]+@[A-Za-z0-9.-]+\.[A-Za-z]{2,}", "a@"),
     ("email, chat", r"[A-Za-z0-9._%+-]+@[A-Za-z0-9.-]+\.[A-Za-z]{2,}", "@user42 see you soon "),
+    ("run to anchor", r"[a-z]*[0-9]@x", "a", "@x"),
 ]
 
 
@@ -118,11 +119,11 @@ def main():
 
     print()
     print(f"{'pathological':>14} " + " ".join(f"{size:>8} B" for size in SIZES) + f" {'1 MB / 10 KB':>13}")
-    for name, pattern, unit in PATHOLOGICAL:
+    for name, pattern, unit, *tail in PATHOLOGICAL:
         scanner = vk.PiiScanner([(name, pattern)])
         per_byte = []
         for size in SIZES:
-            text = (unit * (size // len(unit) + 1))[:size]
+            text = (unit * (size // len(unit) + 1))[:size] + "".join(tail)
             if size == SIZES[0]:
                 found = [(start, end) for _, start, end in scanner.scan(text)]
                 assert found == reference(pattern, text), f"module and the dialect's engine disagree on {name}"

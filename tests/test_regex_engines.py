@@ -112,6 +112,9 @@ SENTENCE = "the quick brown fox jumps over the lazy dog while seven wizards quie
         (r"(?:y?)*z|(?mR)\r?^K", "\r\nK"),
         (r"(?:y?)*z|(?-u)\s??\b{end-half}\u00e9", "\nkabk\u00e9"),
         (r"()*\u2604|1?\b1", "a1a 1"),
+        # Runs before an anchor character: long ones go to the linear matcher one search at a time, short ones
+        # are tried start by start on PCRE2.
+        (r"[a-z]*[0-9]@x", "a" * 100 + "1@x b9@x " + "a" * 70 + "@x c1@x"),
         # The same, after PCRE2's backtracking on the run of a hands the scan over midway.
         (r"(?:a|aa)*c|-?\b\d+", "total: 12 - 3 and " + "a" * 40 + " x- 7 and -8 9- 10"),
     ],

@@ -11,12 +11,19 @@
 namespace vexhold::regex::detail {
 namespace {
 
-// PCRE2 counts one unit of its match limit per backtracking step, per start position: this bounds the time one
-// start position can take (about a millisecond); the governor bounds the sum over all of them.
-constexpr std::uint32_t MATCH_LIMIT_PER_START = 100'000;
-// The module's own rewrites are written not to backtrack, and one start of theirs may rightly run to the end of a
-// long text (a possessive loop over every word of it, a few units per byte): their limit grows with the text left.
-constexpr std::uint64_t FIXED_MATCH_UNITS_PER_BYTE = 16;
+// PCRE2 counts one unit of its match limit per backtracking step, per start position: this bounds the backtracking
+// one start position can do (some tens of microseconds), so that the governor, which reads its clock only every
+// so many starts, never lets many of them pass unseen.
+constexpr std::uint32_t MATCH_LIMIT_PER_START = 10'000;
+// The module's own rewrites are written to run in time linear in the text on PCRE2, and one start of theirs may
+// rightly run to the end of a long text (a possessive loop over every word of it, a few units per byte). Their
+// limit is only a safety net far above any such search: it grows with the text left, and the governor does not
+// watch them.
+constexpr std::uint64_t FIXED_MATCH_UNITS = 10'000'000;
+constexpr std::uint64_t FIXED_MATCH_UNITS_PER_BYTE = 1'000;
+// The longest run before an anchor character whose starts are tried one by one, each try covering the rest of
+// the run: at most this many bytes tried this many times.
+constexpr std::size_t RUN_TRIED_BY_POSITION = 64;
 // The interpreter (used only where JIT is not available) keeps its backtracking frames on the heap.
 constexpr std::uint32_t INTERPRETER_HEAP_KIB = 64 * 1024;
 // The JIT stack is reserved at this size per thread but only touched, page by page, as deep as a search goes.
@@ -24,7 +31,8 @@ constexpr std::size_t JIT_STACK_START = 64 * 1024;
 constexpr std::size_t JIT_STACK_MAX = 16 * 1024 * 1024;
 // Translations add groups around the dialect's own (which are limited to a depth of 250).
 constexpr std::uint32_t PARENS_NEST_LIMIT = 4000;
-// The callout at the head of every unanchored pattern: PCRE2 calls it once for each start position it tries.
+// The callout at the head of every unanchored caller pattern: PCRE2 calls it once for each start position it
+// tries, which lets the governor see every start.
 constexpr std::string_view START_CALLOUT = "(?C1)";
 
 std::string error_text(int code) {
@@ -143,7 +151,8 @@ Code compile_text(const std::string& text, std::uint32_t options, bool fixed) {
 std::unique_ptr<const Pcre2Program> Pcre2Program::compile(const Pcre2Pattern& pattern, bool fixed) {
     std::unique_ptr<Pcre2Program> program(new Pcre2Program());
     // Wrapped in a group, so that the callout heads every alternative.
-    program->code_ = compile_text(std::string(START_CALLOUT) + "(?:" + pattern.text + ")", OPTIONS, fixed);
+    program->code_ = compile_text(fixed ? pattern.text : std::string(START_CALLOUT) + "(?:" + pattern.text + ")",
+                                  OPTIONS, fixed);
     if (program->code_ == nullptr) return nullptr;
     program->fixed_ = fixed;
     if (pattern.anchor) {
@@ -164,19 +173,22 @@ std::unique_ptr<const Pcre2Program> Pcre2Program::compile(const Pcre2Pattern& pa
 
 Pcre2Program::Outcome Pcre2Program::search(std::string_view text, std::size_t start, std::span<std::size_t> slots,
                                            Governor& governor) const {
-    if (!governor.affordable(start)) return Outcome::gave_up;
-    const Outcome outcome = anchored_ != nullptr ? search_from_anchors(text, start, governor)
+    if (!fixed_ && !governor.affordable(start)) return Outcome::gave_up;
+    std::size_t run_start = start;
+    const Outcome outcome = anchored_ != nullptr ? search_from_anchors(text, start, run_start, governor)
                                                  : run(code_.get(), text, start, governor);
     if (outcome == Outcome::found) read_groups(thread_match_context().data(group_count_), slots);
+    if (outcome == Outcome::long_run) slots[0] = run_start;
     return outcome;
 }
 
 // A match holds the anchor character, and all it matches before the anchor's first occurrence may precede the
 // anchor. So a match that holds a given occurrence starts inside the run of such characters that ends there, and
 // none starts before that run unless it holds an earlier occurrence. The part from the anchor on is tried once per
-// occurrence; only when it matches is the run tried position by position, so no run is searched more than once.
+// occurrence; only when it matches is the run tried position by position. Each of those tries may cover the rest
+// of the run again, so only a short run is tried so: a long one is left to the linear matcher, which passes it once.
 Pcre2Program::Outcome Pcre2Program::search_from_anchors(std::string_view text, std::size_t start,
-                                                        Governor& governor) const {
+                                                        std::size_t& run_start, Governor& governor) const {
     std::size_t from = start;
     while (from < text.size()) {
         const void* hit = std::memchr(text.data() + from, anchor_, text.size() - from);
@@ -195,7 +207,12 @@ Pcre2Program::Outcome Pcre2Program::search_from_anchors(std::string_view text, s
             if (!contains(before_, text::utf8::decode_valid_backward(text, lead))) break;
             first = lead;
         }
+        if (at - first > RUN_TRIED_BY_POSITION) {
+            run_start = first;
+            return Outcome::long_run;
+        }
         for (std::size_t p = first; p <= at;) {
+            if (!governor.affordable(p)) return Outcome::gave_up;
             Outcome whole = run(anchored_.get(), text, p, governor);
             if (whole != Outcome::none) return whole;
             p += text::utf8::sequence_length(text[p]);
@@ -211,7 +228,7 @@ Pcre2Program::Outcome Pcre2Program::run(const pcre2_code* code, std::string_view
     // the text again on every search of a match loop.
     std::uint32_t match_limit = MATCH_LIMIT_PER_START;
     if (fixed_) {
-        const std::uint64_t grown = MATCH_LIMIT_PER_START + FIXED_MATCH_UNITS_PER_BYTE * (text.size() - start);
+        const std::uint64_t grown = FIXED_MATCH_UNITS + FIXED_MATCH_UNITS_PER_BYTE * (text.size() - start);
         match_limit = static_cast<std::uint32_t>(std::min<std::uint64_t>(grown, UINT32_MAX));
     }
     ThreadMatchContext& context = thread_match_context();

@@ -30,11 +30,12 @@ public:
     // runs on the linear matcher only. For a fixed pattern of the module (`fixed`), such a failure is a fault.
     static std::unique_ptr<const Pcre2Program> compile(const Pcre2Pattern& pattern, bool fixed);
 
-    enum class Outcome { found, none, gave_up };
+    enum class Outcome { found, none, gave_up, long_run };
     // Searches `text` from byte `start` (text before it stays visible to look-behind); on `found`, `slots` receives
     // the match's first slots.size() group offsets, start and end each, npos for a group that did not take part.
     // `gave_up` when the governor, a limit or a failure of PCRE2 stopped the search: nothing is known about a match
-    // then.
+    // then. `long_run` when no match starts before `slots[0]`, but from there on the search would try every start
+    // of a long run of text, each to the run's end: the linear matcher, which passes the run once, should decide it.
     Outcome search(std::string_view text, std::size_t start, std::span<std::size_t> slots, Governor& governor) const;
 
     std::size_t group_count() const noexcept { return group_count_; }  // group 0 included
@@ -42,7 +43,8 @@ public:
 private:
     Pcre2Program() = default;
     Outcome run(const pcre2_code* code, std::string_view text, std::size_t start, Governor& governor) const;
-    Outcome search_from_anchors(std::string_view text, std::size_t start, Governor& governor) const;
+    Outcome search_from_anchors(std::string_view text, std::size_t start, std::size_t& run_start,
+                                Governor& governor) const;
 
     Code code_;
     // With an anchor character (see Pcre2Pattern): the same pattern anchored at its start offset, the part from the

@@ -41,7 +41,6 @@ std::shared_ptr<const CompiledPattern> compile_with_rewrite(std::string_view pat
 MatchCursor::MatchCursor(const CompiledPattern& pattern, const Utf8Text& text, bool groups)
     : pattern_(pattern),
       text_(text.view()),
-      governor_(0),
       linear_(pattern.fast == nullptr || forced_engine.load(std::memory_order_relaxed) == Engine::linear),
       slots_(groups ? 2 * pattern.group_count() : 2) {}
 
@@ -59,8 +58,15 @@ bool MatchCursor::search_from(std::size_t start) {
             case Pcre2Program::Outcome::gave_up:
                 linear_ = true;
                 break;
+            case Pcre2Program::Outcome::long_run:
+                // This one search goes to the linear matcher; the next starts on PCRE2 again.
+                return search_linearly(slots_[0]);
         }
     }
+    return search_linearly(start);
+}
+
+bool MatchCursor::search_linearly(std::size_t start) {
     if (pike_ == nullptr) pike_ = std::make_unique<PikeScratch>();
     if (!pike_search(pattern_.nfa, text_, start, slots_, *pike_)) return false;
     current_ = Match{slots_[0], slots_[1]};

@@ -77,6 +77,7 @@ public:
 
 private:
     bool search_from(std::size_t start);
+    bool search_linearly(std::size_t start);
 
     const CompiledPattern& pattern_;
     std::string_view text_;
