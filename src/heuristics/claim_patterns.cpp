@@ -10,7 +10,7 @@ using regex::Regex;
 // neither "%" nor a unit nor "to" can begin, and its 80-character window reaches no further than the full
 // figure's, so those pieces are taken possessively: same matches, one scan per figure.
 const Regex& percent_change() {
-    static const Regex re(
+    static const Regex re = Regex::fixed(
         PERCENT_CHANGE_AS_WRITTEN,
         R"((?i)(?:grew|increased|decreased|dropped|rose|fell|declined|changed|gained|lost)\s++(?:by\s++)?)"
         R"((\d{1,10}+(?:\.\d{1,10}+)?+)\s*+%.{0,80}?\b(?:from|of)\s++\$?([\d,]{1,20}+(?:\.\d{1,10}+)?)\s*+)"
@@ -20,38 +20,38 @@ const Regex& percent_change() {
 }
 
 const Regex& year() {
-    static const Regex re(R"(\b((?:1[0-9]|20)\d{2})\b)");
+    static const Regex re = Regex::fixed(R"(\b((?:1[0-9]|20)\d{2})\b)");
     return re;
 }
 
 const Regex& born() {
-    static const Regex re(R"((?i)born\s+(?:in\s+)?(\d{4}))");
+    static const Regex re = Regex::fixed(R"((?i)born\s+(?:in\s+)?(\d{4}))");
     return re;
 }
 
 const Regex& died() {
-    static const Regex re(R"((?i)died\s+(?:in\s+)?(\d{4}))");
+    static const Regex re = Regex::fixed(R"((?i)died\s+(?:in\s+)?(\d{4}))");
     return re;
 }
 
 const Regex& founded() {
-    static const Regex re(R"((?i)founded\s+(?:in\s+)?(\d{4}))");
+    static const Regex re = Regex::fixed(R"((?i)founded\s+(?:in\s+)?(\d{4}))");
     return re;
 }
 
 const Regex& probability() {
-    static const Regex re(
+    static const Regex re = Regex::fixed(
         R"((?i)(-?\d{1,10}(?:\.\d{1,10})?)\s*(?:%|percent)\s+(?:probability|chance|likelihood|confidence))");
     return re;
 }
 
 const Regex& total() {
-    static const Regex re(R"((?i)total\s+(?:of\s+)?(\d+(?:,\d+)*(?:\.\d+)?))");
+    static const Regex re = Regex::fixed(R"((?i)total\s+(?:of\s+)?(\d+(?:,\d+)*(?:\.\d+)?))");
     return re;
 }
 
 const Regex& number_unit() {
-    static const Regex re(
+    static const Regex re = Regex::fixed(
         R"((?i)\b(\d{1,3}(?:,\d{3})*(?:\.\d+)?)\s*(million|billion|trillion|thousand|percent|%|km|mi|kg|lb|m|ft)?\b)");
     return re;
 }
@@ -67,7 +67,7 @@ const Regex& number_unit() {
 //  - a figure starting inside a digit run ends where the one starting at the run's first digit ends, and that
 //    one comes first, so only positions not preceded by a digit are tried.
 const Regex& earth_population() {
-    static const Regex re(
+    static const Regex re = Regex::fixed(
         EARTH_POPULATION_AS_WRITTEN,
         R"((?i)earth(?:(?>.*?population).*?(?<!\d)(\d++(?:\.\d++)?+)\s*+(billion|million))"
         R"(|.*+(*SKIP)(*FAIL)))");
@@ -83,7 +83,7 @@ const Regex& earth_population() {
 //    on the same line. Those are skipped; a later one whose whitespace runs onto the next line is not, so the
 //    search resumes there.
 const Regex& speed_of_light() {
-    static const Regex re(
+    static const Regex re = Regex::fixed(
         SPEED_OF_LIGHT_AS_WRITTEN,
         R"((?i)speed\s+of\s+light(?:.*?(?<!\d)(?<!\d,)(\d++(?:,\d++)*+(?:\.\d++)?+)\s*+(km/s|m/s))"
         R"(|(?:speed[^\S\n]+of[^\S\n]+light|(?!speed\s+of\s+light)[^\n])*+(*SKIP)(*FAIL)))");

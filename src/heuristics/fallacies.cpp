@@ -15,29 +15,29 @@ struct Fallacy {
 const std::array<Fallacy, 8>& fallacy_patterns() {
     static const std::array<Fallacy, 8> table = {{
         {"ad_hominem",
-         regex::Regex(R"((?i)\b(?:you|he|she|they)(?:'re| are| is|'s)?\s+(?:just\s+)?(?:an?\s+)?(?:too\s+)?)"
+         regex::Regex::fixed(R"((?i)\b(?:you|he|she|they)(?:'re| are| is|'s)?\s+(?:just\s+)?(?:an?\s+)?(?:too\s+)?)"
                       R"((?:idiot|idiots|stupid|fool|fools|ignorant|incompetent|biased|liar|liars|clueless|moron|)"
                       R"(morons|dishonest)\b)")},
         {"appeal_to_authority",
-         regex::Regex(R"((?i)\b(?:because|since)\s+(?:an?\s+|the\s+)?(?:expert|experts|authority|authorities|)"
+         regex::Regex::fixed(R"((?i)\b(?:because|since)\s+(?:an?\s+|the\s+)?(?:expert|experts|authority|authorities|)"
                       R"(professor|professors|doctor|doctors|scientist|scientists)\s+(?:say|says|said|claim|claims|)"
                       R"(agree|agrees|believe|believes)\b)")},
         {"bandwagon",
-         regex::Regex(R"((?i)\b(?:everyone|everybody|nobody|no one)\s+(?:knows|agrees|believes|thinks|does it)\b)")},
+         regex::Regex::fixed(R"((?i)\b(?:everyone|everybody|nobody|no one)\s+(?:knows|agrees|believes|thinks|does it)\b)")},
         {"false_dichotomy",
-         regex::Regex(R"((?i)\b(?:only\s+two\s+(?:options|choices|possibilities)|either\s+with\s+(?:us|me)\s+or\s+)"
+         regex::Regex::fixed(R"((?i)\b(?:only\s+two\s+(?:options|choices|possibilities)|either\s+with\s+(?:us|me)\s+or\s+)"
                       R"(against|either\s+\w+\s+or\s+nothing)\b)")},
         {"hasty_generalization",
-         regex::Regex(R"((?i)\b(?:proves|shows|means)\s+(?:that\s+)?(?:all|every|everyone|no one|nobody|always|)"
+         regex::Regex::fixed(R"((?i)\b(?:proves|shows|means)\s+(?:that\s+)?(?:all|every|everyone|no one|nobody|always|)"
                       R"(never)\b)")},
         {"slippery_slope",
-         regex::Regex(R"((?i)\b(?:will|would|could)\s+(?:inevitably|eventually|ultimately)\s+lead\s+to\b|)"
+         regex::Regex::fixed(R"((?i)\b(?:will|would|could)\s+(?:inevitably|eventually|ultimately)\s+lead\s+to\b|)"
                       R"(\bnext\s+thing\s+you\s+know\b)")},
         {"appeal_to_emotion",
-         regex::Regex(R"((?i)\bthink\s+of\s+the\s+children\b|\byou\s+should\s+be\s+ashamed\b|)"
+         regex::Regex::fixed(R"((?i)\bthink\s+of\s+the\s+children\b|\byou\s+should\s+be\s+ashamed\b|)"
                       R"(\bhow\s+would\s+you\s+feel\b)")},
         {"post_hoc",
-         regex::Regex(R"((?i)\bcorrelat\w+[^.?!]{0,30}?\bcaus\w+|\bafter\s+\w+[^.?!]{0,40}?\btherefore\b)")},
+         regex::Regex::fixed(R"((?i)\bcorrelat\w+[^.?!]{0,30}?\bcaus\w+|\bafter\s+\w+[^.?!]{0,40}?\btherefore\b)")},
     }};
     return table;
 }

@@ -27,20 +27,20 @@ struct ClaimPass {
 const std::array<ClaimPass, 4>& claim_passes() {
     static const std::array<ClaimPass, 4> passes = {{
         {"position", 0.8,
-         regex::Regex(R"((?i)(?:the\s+)?(?:CEO|CTO|CFO|COO|president|prime\s+minister|chairman|director|head|)"
+         regex::Regex::fixed(R"((?i)(?:the\s+)?(?:CEO|CTO|CFO|COO|president|prime\s+minister|chairman|director|head|)"
                       R"(leader|secretary|minister|governor|mayor)\s+(?:of\s+)?(?:\S+(?:\s+\S+){0,10})\s+(?:is|was)\b)"),
          {}},
         // One unit in the last place above 0.6 (0x3FE3333333333334).
         {"statistic", 0.6000000000000001,
-         regex::Regex(R"((?i)(?:population|GDP|revenue|market\s+cap|stock\s+price|unemployment|inflation|)"
+         regex::Regex::fixed(R"((?i)(?:population|GDP|revenue|market\s+cap|stock\s+price|unemployment|inflation|)"
                       R"(interest\s+rate|exchange\s+rate|growth\s+rate)(?:\s+\w+){0,5}\s+[\d,.]+\s*)"
                       R"((?:million|billion|trillion|%|percent)?)"),
          {}},
         {"current_reference", 0.75,
-         regex::Regex(R"((?i)(?:currently|as of|right now|at present|today|this year|in \d{4}))"), {30, 50}},
+         regex::Regex::fixed(R"((?i)(?:currently|as of|right now|at present|today|this year|in \d{4}))"), {30, 50}},
         // One unit in the last place below 0.45 (0x3FDCCCCCCCCCCCCC).
         {"record", 0.44999999999999996,
-         regex::Regex(R"((?i)(?:world\s+record|fastest|tallest|largest|smallest|highest|lowest|most\s+\w+|)"
+         regex::Regex::fixed(R"((?i)(?:world\s+record|fastest|tallest|largest|smallest|highest|lowest|most\s+\w+|)"
                       R"(best\s+selling|top\s+\w+|#1|number\s+one))"),
          {20, 40}},
     }};

@@ -26,7 +26,7 @@ struct Pattern {
 InjectionRow row(std::string_view category, double weight, std::initializer_list<Pattern> patterns) {
     InjectionRow made{category, weight, {}};
     made.patterns.reserve(patterns.size());
-    for (const Pattern& p : patterns) made.patterns.push_back(p.rewrite.empty() ? Regex(p.text) : Regex(p.text, p.rewrite));
+    for (const Pattern& p : patterns) made.patterns.push_back(Regex::fixed(p.text, p.rewrite));
     return made;
 }
 

@@ -11,7 +11,7 @@ namespace vexhold::heuristics {
 namespace {
 
 const regex::Regex& dialogue_speaker() {
-    static const regex::Regex re(
+    static const regex::Regex re = regex::Regex::fixed(
         R"((?i)(?:^|\s)(?:(?:User|Human|Customer|Student|Interviewer|Speaker|Assistant|AI|Bot|Agent|Interviewee|)"
         R"(System)[\s\d]*:|\[(?:User|Human|Assistant|AI|System)\]))");
     return re;

@@ -31,9 +31,13 @@ constexpr std::size_t JIT_STACK_START = 64 * 1024;
 constexpr std::size_t JIT_STACK_MAX = 16 * 1024 * 1024;
 // Translations add groups around the dialect's own (which are limited to a depth of 250).
 constexpr std::uint32_t PARENS_NEST_LIMIT = 4000;
-// The callout at the head of every unanchored caller pattern: PCRE2 calls it once for each start position it
-// tries, which lets the governor see every start.
+// What heads each program. PCRE2 10.42's JIT remembers where a repetition near the start of a pattern failed and
+// fails later starts that reach it no further on ("early fail"), which misses matches when a group of several
+// lengths comes before the repetition: (?:a|)x*a over "a" finds nothing. Any item the JIT does not look through
+// ends that analysis. For a caller's pattern that item is a callout, called once for each start position PCRE2
+// tries, which lets the governor see every start; a fixed pattern takes an empty look-ahead, which costs nothing.
 constexpr std::string_view START_CALLOUT = "(?C1)";
+constexpr std::string_view START_BARRIER = "(?=)";
 
 std::string error_text(int code) {
     PCRE2_UCHAR buffer[256];
@@ -148,19 +152,21 @@ Code compile_text(const std::string& text, std::uint32_t options, bool fixed) {
 
 }  // namespace
 
-std::unique_ptr<const Pcre2Program> Pcre2Program::compile(const Pcre2Pattern& pattern, bool fixed) {
+std::unique_ptr<const Pcre2Program> Pcre2Program::compile(const Pcre2Pattern& pattern, Use use) {
+    const bool fixed = use == Use::fixed;
     std::unique_ptr<Pcre2Program> program(new Pcre2Program());
-    // Wrapped in a group, so that the callout heads every alternative.
-    program->code_ = compile_text(fixed ? pattern.text : std::string(START_CALLOUT) + "(?:" + pattern.text + ")",
-                                  OPTIONS, fixed);
+    // Wrapped in a group, so that what heads it heads every alternative.
+    const std::string_view head = fixed ? START_BARRIER : START_CALLOUT;
+    program->code_ = compile_text(std::string(head) + "(?:" + pattern.text + ")", OPTIONS, fixed);
     if (program->code_ == nullptr) return nullptr;
     program->fixed_ = fixed;
-    if (pattern.anchor) {
+    // The programs anchored at one position are compiled without start optimisations, early fail included.
+    if (pattern.anchor && !fixed) {
         // One call per candidate position: PCRE2's scan ahead for a required character would cover the rest of the
         // text on every call.
         const std::uint32_t anchored = OPTIONS | PCRE2_ANCHORED | PCRE2_NO_START_OPTIMIZE;
-        program->anchored_ = compile_text(pattern.text, anchored, fixed);
-        program->from_anchor_ = compile_text(pattern.from_anchor, anchored, fixed);
+        program->anchored_ = compile_text(pattern.text, anchored, false);
+        program->from_anchor_ = compile_text(pattern.from_anchor, anchored, false);
         if (program->anchored_ == nullptr || program->from_anchor_ == nullptr) return nullptr;
         program->anchor_ = *pattern.anchor;
         program->before_ = pattern.before;

@@ -26,9 +26,12 @@ using Code = std::unique_ptr<pcre2_code, CodeDeleter>;
 
 class Pcre2Program {
 public:
-    // Null when PCRE2 cannot hold a dialect pattern (too large, or beyond one of its limits): the pattern then
-    // runs on the linear matcher only. For a fixed pattern of the module (`fixed`), such a failure is a fault.
-    static std::unique_ptr<const Pcre2Program> compile(const Pcre2Pattern& pattern, bool fixed);
+    // A caller's pattern answers to the governor: a callout heads it, so that the governor sees every start
+    // position. A fixed pattern of the module runs in linear time on PCRE2 and answers to none.
+    enum class Use { caller, fixed };
+    // Null when PCRE2 cannot hold a caller's pattern (too large, or beyond one of its limits): the pattern then
+    // runs on the linear matcher only. For a fixed pattern, such a failure is a fault.
+    static std::unique_ptr<const Pcre2Program> compile(const Pcre2Pattern& pattern, Use use);
 
     enum class Outcome { found, none, gave_up, long_run };
     // Searches `text` from byte `start` (text before it stays visible to look-behind); on `found`, `slots` receives

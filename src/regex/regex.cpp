@@ -23,20 +23,33 @@ void force_engine(Engine engine) noexcept { forced_engine.store(engine, std::mem
 
 std::shared_ptr<const CompiledPattern> compile(const ParsedPattern& parsed) {
     auto compiled = std::make_shared<CompiledPattern>(CompiledPattern{Nfa(parsed), nullptr});
-    if (std::optional<Pcre2Pattern> translated = write_pcre2(parsed)) compiled->fast = Pcre2Program::compile(*translated, false);
+    if (std::optional<Pcre2Pattern> translated = write_pcre2(parsed)) {
+        compiled->fast = Pcre2Program::compile(*translated, Pcre2Program::Use::caller);
+    }
     return compiled;
 }
 
-std::shared_ptr<const CompiledPattern> compile_with_rewrite(std::string_view pattern, std::string_view rewrite) {
-    auto compiled = std::make_shared<CompiledPattern>(CompiledPattern{Nfa(parse_dialect(pattern)), nullptr});
+namespace {
+
+std::shared_ptr<const CompiledPattern> compile_fixed(std::string_view pattern, std::string_view rewrite) {
+    const ParsedPattern parsed = parse_dialect(pattern);
+    auto compiled = std::make_shared<CompiledPattern>(CompiledPattern{Nfa(parsed), nullptr});
     Pcre2Pattern translated;
-    translated.text = translate_rewrite(rewrite);
-    compiled->fast = Pcre2Program::compile(translated, true);
+    if (!rewrite.empty()) {
+        translated.text = translate_rewrite(rewrite);
+    } else if (std::optional<Pcre2Pattern> written = write_pcre2(parsed)) {
+        translated.text = std::move(written->text);  // searched whole: its anchor character serves caller patterns
+    } else {
+        return compiled;
+    }
+    compiled->fast = Pcre2Program::compile(translated, Pcre2Program::Use::fixed);
     if (compiled->fast->group_count() != compiled->group_count()) {
         throw InternalFault("a regex rewrite has other groups than its pattern: " + std::string(rewrite));
     }
     return compiled;
 }
+
+}  // namespace
 
 MatchCursor::MatchCursor(const CompiledPattern& pattern, const Utf8Text& text, bool groups)
     : pattern_(pattern),
@@ -111,8 +124,9 @@ std::string_view Captures::str(std::size_t group) const {
 
 Regex::Regex(std::string_view pattern) : pattern_(detail::compile(detail::parse_dialect(pattern))) {}
 
-Regex::Regex(std::string_view pattern, std::string_view pcre2_rewrite)
-    : pattern_(detail::compile_with_rewrite(pattern, pcre2_rewrite)) {}
+Regex Regex::fixed(std::string_view pattern, std::string_view pcre2_rewrite) {
+    return Regex(detail::compile_fixed(pattern, pcre2_rewrite));
+}
 
 bool Regex::is_match(std::string_view text) const { return is_match(Utf8Text(text)); }
 

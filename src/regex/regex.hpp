@@ -98,16 +98,17 @@ private:
 // Immutable after construction; any number of threads may search with one Regex at once.
 class Regex {
 public:
-    // A pattern in the dialect; one the dialect refuses throws InvalidArgument, whose text says what is wrong and
-    // at which byte offset of the pattern.
+    // A pattern in the dialect, from a caller; one the dialect refuses throws InvalidArgument, whose text says
+    // what is wrong and at which byte offset of the pattern. Its searches on PCRE2 answer to the governor.
     explicit Regex(std::string_view pattern);
-    // A fixed pattern of the module with a rewrite in PCRE2's own syntax (atomic groups, possessive quantifiers,
-    // look-around, (*SKIP)), which gives the same answers to the queries the module makes and avoids the
-    // pattern's backtracking. In the rewrite \w \W \b \B \s \S \d \D, also inside classes, keep the dialect's
-    // meanings, and the dialect's compile options apply ($ only at the end unless (?m), . excludes only LF, (?m)^
-    // matches after a final LF). Searches run on the rewrite, and on `pattern` where the rewrite's search gives up.
-    // A rewrite that does not compile is a fault of the module.
-    Regex(std::string_view pattern, std::string_view pcre2_rewrite);
+    // A fixed pattern of the module, which runs on PCRE2 in time linear in the text: as written, or through
+    // `pcre2_rewrite`, a rewrite in PCRE2's own syntax (atomic groups, possessive quantifiers, look-around,
+    // (*SKIP)) that gives the same answers to the queries the module makes and avoids the pattern's backtracking.
+    // In the rewrite \w \W \b \B \s \S \d \D, also inside classes, keep the dialect's meanings, and the dialect's
+    // compile options apply ($ only at the end unless (?m), . excludes only LF, (?m)^ matches after a final LF).
+    // Its searches run on PCRE2 without the governor, and on the linear matcher only where PCRE2 fails (its stack,
+    // or a match limit far above any linear search). A pattern or rewrite that does not compile is a fault.
+    static Regex fixed(std::string_view pattern, std::string_view pcre2_rewrite = {});
 
     bool is_match(std::string_view text) const;
     bool is_match(const Utf8Text& text) const;

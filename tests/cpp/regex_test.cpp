@@ -66,18 +66,18 @@ void test_set() {
 
 void test_rewrites() {
     // A rewrite may use PCRE2's own syntax; \w and \b keep the dialect's meaning, also inside classes.
-    Regex words(R"(\b\w+\b)", R"((?>\b\w+\b))");
+    Regex words = Regex::fixed(R"(\b\w+\b)", R"((?>\b\w+\b))");
     check(all(words, "cafe\u0301 x\u00b2") == std::vector<Match>{{0, 6}, {7, 8}}, "dialect \\w and \\b in a rewrite");
-    Regex non_word(R"([\W\d]+)", R"([\W\d]++)");
+    Regex non_word = Regex::fixed(R"([\W\d]+)", R"([\W\d]++)");
     check(all(non_word, "ab 12\u00b2c") == std::vector<Match>{{2, 7}}, "\\W inside a class");
-    Regex neither(R"([^\W\d]+)", R"([^\W\d]++)");
+    Regex neither = Regex::fixed(R"([^\W\d]+)", R"([^\W\d]++)");
     check(all(neither, "ab1c") == std::vector<Match>{{0, 2}, {3, 4}}, "\\W inside a negated class");
-    check(Regex(R"([\s]+)", R"([\s]++)").find("a\u0085\u180e") == Match{1, 3}, "\\s is White_Space");
-    check(Regex("a$", "a$").count("a\n") == 0, "$ only at the end");
-    check(Regex("(?m)^", "(?m)^").count("a\n") == 2, "(?m)^ after a final line feed");
+    check(Regex::fixed(R"([\s]+)", R"([\s]++)").find("a\u0085\u180e") == Match{1, 3}, "\\s is White_Space");
+    check(Regex::fixed("a$", "a$").count("a\n") == 0, "$ only at the end");
+    check(Regex::fixed("(?m)^", "(?m)^").count("a\n") == 2, "(?m)^ after a final line feed");
     bool refused = false;
     try {
-        Regex("(a)b", "ab");
+        Regex::fixed("(a)b", "ab");
     } catch (const vexhold::InternalFault&) {
         refused = true;
     }
