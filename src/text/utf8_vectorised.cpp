@@ -11,10 +11,11 @@
 
 #include "utf8_validation.hpp"
 
-#if defined(__x86_64__)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 #include <immintrin.h>
 #define VEXHOLD_UTF8_AVX2 1
-// What follows, up to the dispatch, is compiled for AVX2 and runs only where the processor has it.
+// What follows, up to the dispatch, is compiled for AVX2 and runs only where the processor has it. (The pragma is
+// GCC's; built by another compiler, x86-64 takes the scalar validator.)
 #pragma GCC push_options
 #pragma GCC target("avx2")
 #elif defined(__aarch64__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
@@ -143,6 +144,7 @@ constexpr LastPlaceLimits LAST_PLACE_LIMITS;
 
 class BlockValidator {
 public:
+    // Written out, as an implicit constructor would not be compiled for the vector target.
     BlockValidator()
         : by_high_before_(Lanes::table(BY_HIGH_NIBBLE_BEFORE)), by_low_before_(Lanes::table(BY_LOW_NIBBLE_BEFORE)),
           by_high_(Lanes::table(BY_HIGH_NIBBLE)), last_place_limits_(Lanes::load(LAST_PLACE_LIMITS.bytes)),
