@@ -5,6 +5,10 @@ checked against re's (converted from characters to bytes): the patterns are writ
 them alike on such text. re is timed producing character offsets, without that conversion, which favours it. The
 ratios printed are re time / module time.
 
+A scan for a literal that never occurs then shows what the text's characters cost: over text with non-ASCII
+characters it should take about the time it takes over ASCII text of the same size (the str's UTF-8 form is not
+checked again), and a scan with many matches of one long category holds that category once.
+
 Near misses repeat almost-matches that make backtracking engines try many starts; the pathological families are
 patterns that backtrack without bound on their texts (re would run for hours on most of them), checked against the
 dialect's own engine (flpc) at the smallest size. Each line prints the time per byte at 10 KB, 100 KB and 1 MB,
@@ -16,6 +20,7 @@ C++ regex probe that the C++ tests build (skipped without it).
 
 import random
 import re
+import tracemalloc
 
 import vexhold_kernel as vk
 
@@ -83,6 +88,44 @@ def ordinary_text(size, seed=7):
     return " ".join(words)
 
 
+def in_bytes_of(unit, size):
+    """`unit` repeated to `size` bytes of UTF-8, cut before any character that would pass it."""
+    return (unit * (size // len(unit.encode()) + 1)).encode()[:size].decode(errors="ignore")
+
+
+def absent_literal_lines():
+    """Time per byte of a scan for an absent literal over ASCII, ordinary and all non-ASCII text of equal size."""
+    absent = vk.PiiScanner([("absent", "zzqqxx")])
+    size = 1_000_000
+    texts = {
+        "ASCII": in_bytes_of(" ".join(WORDS) + " ", size),
+        "ordinary": ordinary_text(size),
+        "non-ASCII": in_bytes_of(" ".join(NON_ASCII) + " ", size),
+    }
+    per_byte = {}
+    for name, text in texts.items():
+        assert absent.scan(text) == []
+        per_byte[name] = median_seconds(lambda: absent.scan(text), 50) / len(text.encode())
+    print(f"{'absent literal':>14} " + " ".join(f"{name:>10}" for name in texts) + f" {'worst / ASCII':>14}")
+    print(f"{'1 MB':>14} " + " ".join(f"{t * 1e9:>8.3f}ns" for t in per_byte.values())
+          + f" {max(per_byte.values()) / per_byte['ASCII']:>13.1f}x")
+
+
+def many_matches_line():
+    """Memory of a scan's result with 20,000 matches of one 10 KB category."""
+    category = "c" * 10_000
+    scanner = vk.PiiScanner([(category, "a")])
+    text = "a " * 20_000
+    tracemalloc.start()
+    found = scanner.scan(text)
+    held = tracemalloc.get_traced_memory()[1]
+    tracemalloc.stop()
+    assert len(found) == 20_000 and all(m[0] is found[0][0] for m in found)
+    copies = len(found) * len(category)
+    print(f"{'many matches':>14} {len(found)} matches of a {len(category) // 1000} KB category: result "
+          f"{held / 1e6:.1f} MB (a category per match would be {copies / 1e6:.0f} MB)")
+
+
 def near_miss_text(name, size):
     unit = NEAR_MISSES[name]
     return (unit * (size // len(unit) + 1))[:size] + NEAR_MISS_TAIL.get(name, "")
@@ -105,6 +148,10 @@ def main():
         module = median_seconds(lambda: scanner.scan(text), runs)
         peer = median_seconds(lambda: re_scan(compiled, text), max(3, runs // 10))
         print(f"{size:>12} B {module * 1e3:>8.2f}ms {peer * 1e3:>8.2f}ms {peer / module:>7.1f}x {len(found):>8}")
+
+    print()
+    absent_literal_lines()
+    many_matches_line()
 
     print()
     print(f"{'near miss':>14} " + " ".join(f"{size:>10} B" for size in SIZES) + f" {'1 MB / 10 KB':>13}")

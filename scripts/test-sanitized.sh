@@ -50,8 +50,8 @@ trap print_reports EXIT
 
 # Stop at the first report of either sanitizer, with a symbolised stack.
 source scripts/sanitizer-options.sh
-echo "The geometry test's runs on emulated processors without AVX-512 or AVX are left out here: the emulator cannot"
-echo "host the sanitizers' shadow memory. scripts/test.sh runs them."
+echo "The geometry and text tests' runs on emulated processors without AVX-512, AVX2 or AVX are left out here: the"
+echo "emulator cannot host the sanitizers' shadow memory. scripts/test.sh runs them."
 ASAN_OPTIONS="detect_leaks=1:log_path=$logs/cpp-tests" UBSAN_OPTIONS="$UBSAN_STOP:log_path=$logs/cpp-tests" \
   ctest --test-dir build/sanitized-cpp-tests --output-on-failure
 

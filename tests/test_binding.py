@@ -207,12 +207,21 @@ class TestConversion:
     def test_lists_accept_any_sequence(self, values):
         assert vk.rust_mean(values) == 1.5
 
-    def test_text(self):
-        caught = raised(lambda: vk.VexholdConfig.from_json(b"{}"))
+    # Text read as it is, and text the regex layer searches without checking it again: the same refusals.
+    @pytest.mark.parametrize(
+        "call, name",
+        [
+            (vk.VexholdConfig.from_json, "json"),
+            (vk.PiiScanner([]).scan, "text"),
+            (lambda prompt: vk.rust_detect_task_type(prompt, ""), "prompt"),
+        ],
+    )
+    def test_text(self, call, name):
+        caught = raised(lambda: call(b"{}"))
         assert type(caught) is TypeError
         assert str(caught) == "'bytes' object is not an instance of 'str'"
-        assert caught.__notes__ == ["while processing 'json'"]
-        assert isinstance(raised(lambda: vk.VexholdConfig.from_json("\ud800")), UnicodeEncodeError)
+        assert caught.__notes__ == [f"while processing '{name}'"]
+        assert isinstance(raised(lambda: call("\ud800")), UnicodeEncodeError)
 
     @pytest.mark.parametrize(
         "qualname, shown",

@@ -37,6 +37,16 @@ class TestScanner:
         scanner = vk.PiiScanner([("id", "b"), ("id", "a"), ("none", "z")])
         assert scanner.scan("ab") == [("id", 1, 2), ("id", 0, 1)]
 
+    def test_matches_of_a_pattern_share_one_category_string(self):
+        # A long category is held once per pattern in a scan's result, not once per match.
+        long_category = "carte bancaire \u00e9" + "x" * 10_000
+        scanner = vk.PiiScanner([(long_category, r"\d"), ("id", r"\d"), ("none", "z")])
+        found = scanner.scan("1 \u00e9 2 3")
+        assert found == [(long_category, 0, 1), (long_category, 5, 6), (long_category, 7, 8),
+                         ("id", 0, 1), ("id", 5, 6), ("id", 7, 8)]
+        assert found[0][0] is found[1][0] is found[2][0]
+        assert found[3][0] is found[4][0] is found[5][0]
+
     @pytest.mark.parametrize("patterns", [[], [("empty", "")], [("star", "a*")]])
     def test_empty_text_gives_nothing(self, patterns):
         assert vk.PiiScanner(patterns).scan("") == []

@@ -1,4 +1,5 @@
 #include <tuple>
+#include <vector>
 
 #include "bindings.hpp"
 #include "retrieval/bm25.hpp"
@@ -13,10 +14,21 @@ struct Caster<retrieval::BM25Result> {
     }
 };
 
+// A list of (category, start, end). Every match of a pattern shares one str of its category, made at the pattern's
+// first match: a long category with many matches is then held once.
 template <>
-struct Caster<retrieval::PiiMatch> {
-    static PyObject* cast(const retrieval::PiiMatch& m) {
-        return to_python(std::tuple<const std::string&, std::uint64_t, std::uint64_t>(m.category, m.start, m.end));
+struct Caster<retrieval::PiiScan> {
+    static PyObject* cast(const retrieval::PiiScan& scan) {
+        std::vector<Ref> categories(scan.categories.size());
+        Ref list = Ref::checked(PyList_New(static_cast<Py_ssize_t>(scan.matches.size())));
+        Py_ssize_t index = 0;
+        for (const retrieval::PiiMatch& m : scan.matches) {
+            Ref& category = categories[m.pattern];
+            if (!category) category = Ref::checked(to_python(scan.categories[m.pattern]));
+            using Row = std::tuple<Ref, std::uint64_t, std::uint64_t>;
+            PyList_SetItem(list.get(), index++, to_python(Row(category, m.start, m.end)));
+        }
+        return list.release();
     }
 };
 

@@ -19,6 +19,7 @@
 
 #include "errors.hpp"
 #include "python.hpp"
+#include "text/utf8_text.hpp"
 
 namespace vexhold::ffi {
 
@@ -94,6 +95,15 @@ struct Caster<std::string_view> {
     }
 };
 
+// A str argument's UTF-8 form as text the regex layer searches without checking it again: the interpreter only
+// hands over well-formed UTF-8 (a str with a lone surrogate fails to convert).
+template <>
+struct Caster<text::Utf8Text> {
+    static text::Utf8Text load(PyObject* object) {
+        return text::Utf8Text::vouched_for(Caster<std::string_view>::load(object));
+    }
+};
+
 template <>
 struct Caster<std::string> {
     static std::string load(PyObject* object) { return std::string(Caster<std::string_view>::load(object)); }
@@ -158,6 +168,8 @@ template <class T>
 inline constexpr bool VIEWS_ITS_OBJECT = false;
 template <>
 inline constexpr bool VIEWS_ITS_OBJECT<std::string_view> = true;
+template <>
+inline constexpr bool VIEWS_ITS_OBJECT<text::Utf8Text> = true;
 template <class A, class B>
 inline constexpr bool VIEWS_ITS_OBJECT<std::pair<A, B>> = VIEWS_ITS_OBJECT<A> || VIEWS_ITS_OBJECT<B>;
 template <class... Es>

@@ -44,13 +44,12 @@ const std::array<Fallacy, 8>& fallacy_patterns() {
 
 }  // namespace
 
-std::vector<std::pair<std::string_view, std::string>> detect_fallacies(std::string_view text) {
+std::vector<std::pair<std::string_view, std::string>> detect_fallacies(text::Utf8Text text) {
     std::vector<std::pair<std::string_view, std::string>> found;
     const std::array<Fallacy, 8>& fallacies = fallacy_patterns();
-    const regex::Utf8Text checked(text);  // checked once for all the patterns
     for (const Fallacy& fallacy : fallacies) {
-        fallacy.pattern.for_each_match(checked, [&](regex::Match m) {
-            found.emplace_back(fallacy.name, text.substr(m.start, m.end - m.start));
+        fallacy.pattern.for_each_match(text, [&](regex::Match m) {
+            found.emplace_back(fallacy.name, text.view().substr(m.start, m.end - m.start));
         });
     }
     return found;

@@ -58,12 +58,11 @@ std::string_view passage(std::string_view text, regex::Match m, Window window) {
 
 }  // namespace
 
-Freshness score_temporal_freshness(std::string_view text) {
+Freshness score_temporal_freshness(text::Utf8Text text) {
     Freshness result;
     const std::array<ClaimPass, 4>& passes = claim_passes();
-    const regex::Utf8Text checked(text);  // checked once for all the patterns
     for (const ClaimPass& pass : passes) {
-        pass.pattern.for_each_match(checked, [&](regex::Match m) {
+        pass.pattern.for_each_match(text, [&](regex::Match m) {
             result.claims.push_back(
                 {std::string(text::trim_white_space(passage(text, m, pass.window))), pass.claim_type, pass.volatility});
             result.highest = std::max(result.highest, pass.volatility);

@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "text/utf8_text.hpp"
+
 namespace vexhold::heuristics {
 
 struct TemporalClaim {
@@ -18,6 +20,6 @@ struct Freshness {
     bool needs_fresh_sources = false;   // whether there is any claim
 };
 
-Freshness score_temporal_freshness(std::string_view text);
+Freshness score_temporal_freshness(text::Utf8Text text);
 
 }  // namespace vexhold::heuristics

@@ -24,7 +24,7 @@ std::optional<std::int32_t> read_year(std::string_view digits) {
     return year;
 }
 
-std::vector<std::int32_t> years_of(const regex::Regex& re, const regex::Utf8Text& text) {
+std::vector<std::int32_t> years_of(const regex::Regex& re, text::Utf8Text text) {
     std::vector<std::int32_t> years;
     re.for_each_captures(text, [&](const regex::Captures& groups) {
         if (std::optional<std::int32_t> year = read_year(groups.str(1))) years.push_back(*year);
@@ -32,10 +32,9 @@ std::vector<std::int32_t> years_of(const regex::Regex& re, const regex::Utf8Text
     return years;
 }
 
-// The text is checked to be UTF-8 once, when the checker is made, and not again by each of its searches.
 class Checker {
 public:
-    Checker(std::string_view text, std::int32_t current_year) : text_(text), current_year_(current_year) {}
+    Checker(text::Utf8Text text, std::int32_t current_year) : text_(text), current_year_(current_year) {}
 
     NumericReport run() {
         check_percentage_changes();
@@ -170,14 +169,14 @@ private:
         });
     }
 
-    regex::Utf8Text text_;
+    text::Utf8Text text_;
     std::int32_t current_year_;
     NumericReport report_;
 };
 
 }  // namespace
 
-NumericReport verify_numeric(std::string_view text, std::int32_t current_year) {
+NumericReport verify_numeric(text::Utf8Text text, std::int32_t current_year) {
     return Checker(text, current_year).run();
 }
 

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "text/utf8_text.hpp"
+
 namespace vexhold::heuristics {
 
 struct NumericIssue {
@@ -23,6 +25,6 @@ struct NumericReport {
 // Checks stated percentage changes against their own figures, years against `current_year`, deaths against
 // births, foundings, probabilities, the world population, the speed of light and repeated totals. A figure
 // written with digits other than ASCII ones still counts as a claim but is never checked.
-NumericReport verify_numeric(std::string_view text, std::int32_t current_year);
+NumericReport verify_numeric(text::Utf8Text text, std::int32_t current_year);
 
 }  // namespace vexhold::heuristics

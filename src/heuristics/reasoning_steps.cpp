@@ -33,7 +33,7 @@ namespace {
 using Steps = std::vector<std::string>;
 
 // The trimmed pieces between the matches of `separator`, without the empty ones.
-Steps split_trimmed(const regex::Regex& separator, std::string_view text) {
+Steps split_trimmed(const regex::Regex& separator, text::Utf8Text text) {
     Steps steps;
     for (std::string_view piece : separator.split(text)) {
         std::string_view step = text::trim_white_space(piece);
@@ -43,7 +43,7 @@ Steps split_trimmed(const regex::Regex& separator, std::string_view text) {
 }
 
 // Every bullet item, trimmed; an item that trims to nothing stays.
-Steps bullet_items(std::string_view text) {
+Steps bullet_items(text::Utf8Text text) {
     Steps steps;
     step_patterns::step_bullet().for_each_captures(
         text, [&](const regex::Captures& groups) { steps.emplace_back(text::trim_white_space(groups.str(1))); });
@@ -66,7 +66,7 @@ Steps long_sentences(std::string_view text) {
 
 }  // namespace
 
-std::vector<std::string> extract_reasoning_steps(std::string_view text) {
+std::vector<std::string> extract_reasoning_steps(text::Utf8Text text) {
     if (Steps steps = split_trimmed(step_patterns::step_number(), text); steps.size() >= 2) return steps;
     if (Steps steps = bullet_items(text); steps.size() >= 2) return steps;
     if (Steps steps = split_trimmed(step_patterns::step_transition(), text); steps.size() >= 2) return steps;

@@ -5,13 +5,14 @@
 #include <vector>
 
 #include "regex/regex.hpp"
+#include "text/utf8_text.hpp"
 
 namespace vexhold::heuristics {
 
 // The steps of `text` by the first of four segmentations that yields at least two: numbered markers at the
 // start of a line ("1.", "2)", "Step 3:"), bullet lines ("-", "*", "•"), transition words at the start of a line
 // ("First", "Then", "Finally", ...) and sentences longer than 10 bytes. No steps when none yields two.
-std::vector<std::string> extract_reasoning_steps(std::string_view text);
+std::vector<std::string> extract_reasoning_steps(text::Utf8Text text);
 
 namespace step_patterns {
 

@@ -91,14 +91,13 @@ const std::vector<InjectionRow>& injection_patterns() {
 
 }  // namespace
 
-std::tuple<double, std::vector<std::string_view>> sanitizer_score(std::string_view text) {
+std::tuple<double, std::vector<std::string_view>> sanitizer_score(text::Utf8Text text) {
     double score = 0.0;
     std::vector<std::string_view> categories;
     const std::vector<InjectionRow>& rows = injection_patterns();
-    const regex::Utf8Text checked(text);  // checked once for all the patterns
     for (const InjectionRow& r : rows) {
         bool seen =
-            std::any_of(r.patterns.begin(), r.patterns.end(), [&](const Regex& re) { return re.is_match(checked); });
+            std::any_of(r.patterns.begin(), r.patterns.end(), [&](const Regex& re) { return re.is_match(text); });
         if (!seen) continue;
         categories.push_back(r.category);
         score += r.weight;

@@ -40,13 +40,13 @@ bool is_condensed(std::string_view prompt, std::string_view response) {
 
 }  // namespace
 
-std::string_view detect_task_type(std::string_view prompt, std::string_view response) {
+std::string_view detect_task_type(text::Utf8Text prompt, std::string_view response) {
     if (dialogue_speaker().count(prompt) >= 2) return "dialogue";
     const std::string lower = text::to_lowercase(prompt);
     if (contains_any(lower, SUMMARIZATION_KEYWORDS) || is_condensed(prompt, response)) return "summarization";
     if (contains_any(lower, RAG_KEYWORDS)) return "rag";
     if (contains_any(lower, FACT_CHECK_KEYWORDS)) return "fact_check";
-    if (prompt.find('?') != std::string_view::npos || contains_any(lower, QA_KEYWORDS)) return "qa";
+    if (prompt.view().find('?') != std::string_view::npos || contains_any(lower, QA_KEYWORDS)) return "qa";
     return "default";
 }
 

@@ -108,10 +108,6 @@ Captures MatchCursor::captures() const { return Captures(text_, slots_); }
 
 }  // namespace detail
 
-Utf8Text::Utf8Text(std::string_view text) : text_(text) {
-    if (!text::utf8::is_valid(text)) throw InternalFault("regex search over text that is not valid UTF-8");
-}
-
 std::optional<Match> Captures::get(std::size_t group) const {
     if (group >= size() || offsets_[2 * group] == std::string_view::npos) return std::nullopt;
     return Match{offsets_[2 * group], offsets_[2 * group + 1]};
@@ -157,14 +153,17 @@ std::optional<Captures> Regex::captures(const Utf8Text& text) const {
     return cursor.captures();
 }
 
-std::vector<std::string_view> Regex::split(std::string_view text) const {
+std::vector<std::string_view> Regex::split(std::string_view text) const { return split(Utf8Text(text)); }
+
+std::vector<std::string_view> Regex::split(const Utf8Text& text) const {
+    const std::string_view whole = text.view();
     std::vector<std::string_view> pieces;
     std::size_t last = 0;
     for_each_match(text, [&](Match m) {
-        pieces.push_back(text.substr(last, m.start - last));
+        pieces.push_back(whole.substr(last, m.start - last));
         last = m.end;
     });
-    pieces.push_back(text.substr(last));
+    pieces.push_back(whole.substr(last));
     return pieces;
 }
 

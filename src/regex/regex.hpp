@@ -9,8 +9,8 @@
 // within a budget proportional to the text it has passed is finished by it. So every search runs in time linear
 // in the text, and which engine ran never changes a result.
 //
-// Offsets are bytes into the searched UTF-8 text, always on character boundaries. Texts must be valid UTF-8 (the
-// host hands over str contents, which always are).
+// Offsets are bytes into the searched UTF-8 text, always on character boundaries. Texts must be valid UTF-8: a
+// search taking a plain string_view checks it first (InternalFault when it is not), one taking a Utf8Text does not.
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "governor.hpp"
+#include "text/utf8_text.hpp"
 
 namespace vexhold::regex {
 
@@ -34,16 +35,8 @@ struct PikeScratch;
 class MatchCursor;
 }  // namespace detail
 
-// A text checked once to be valid UTF-8, so that several searches over it need not each check it again. Every
-// search taking a plain string_view checks it first (InternalFault when it is not valid UTF-8).
-class Utf8Text {
-public:
-    explicit Utf8Text(std::string_view text);
-    std::string_view view() const noexcept { return text_; }
-
-private:
-    std::string_view text_;
-};
+// A text checked once, or vouched for by its source, so that several searches over it need not each check it again.
+using text::Utf8Text;
 
 // The groups of one match; group 0 is the whole match.
 class Captures {
@@ -126,6 +119,7 @@ public:
     template <class Visit>
     void for_each_captures(const Utf8Text& text, Visit&& visit) const;
     std::vector<std::string_view> split(std::string_view text) const;  // the pieces between matches
+    std::vector<std::string_view> split(const Utf8Text& text) const;
 
     std::size_t group_count() const noexcept;  // capture groups, group 0 included
 

@@ -22,12 +22,11 @@ std::vector<std::string> categories_of(std::span<const std::pair<std::string, st
 PiiScanner::PiiScanner(std::span<const std::pair<std::string, std::string>> patterns)
     : categories_(categories_of(patterns)), set_(patterns_of(patterns)) {}
 
-std::vector<PiiMatch> PiiScanner::scan(std::string_view text) const {
-    std::vector<PiiMatch> found;
-    if (text.empty()) return found;
-    const regex::Utf8Text checked(text);
+PiiScan PiiScanner::scan(text::Utf8Text text) const {
+    PiiScan found{categories_, {}};
+    if (text.view().empty()) return found;
     for (std::size_t i = 0; i < set_.size(); ++i) {
-        set_.member(i).for_each_match(checked, [&](regex::Match m) { found.push_back({categories_[i], m.start, m.end}); });
+        set_.member(i).for_each_match(text, [&](regex::Match m) { found.matches.push_back({i, m.start, m.end}); });
     }
     return found;
 }

@@ -1,21 +1,30 @@
 #pragma once
 // Finds personal data in text with patterns the caller supplies, each under a category name. Every pattern is
-// compiled once, at construction; a scan reports each match of each pattern as (category, start, end) in UTF-8
-// byte offsets, grouped by pattern in the given order and, within a pattern, left to right.
+// compiled once, at construction; a scan reports each match of each pattern by its pattern and UTF-8 byte offsets,
+// grouped by pattern in the given order and, within a pattern, left to right.
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "regex/regex.hpp"
+#include "text/utf8_text.hpp"
 
 namespace vexhold::retrieval {
 
 struct PiiMatch {
-    std::string category;
+    std::size_t pattern = 0;  // the index of the pattern that found it
     std::uint64_t start = 0, end = 0;
+};
+
+// The matches of one scan, with the category of each pattern. A match names its pattern rather than holding a copy
+// of the category, so a category is held once however many matches it has. The categories are the scanner's own:
+// the result is valid while the scanner lives.
+struct PiiScan {
+    std::span<const std::string> categories;  // by pattern index
+    std::vector<PiiMatch> matches;
 };
 
 // Immutable after construction; scans may run on several threads at once.
@@ -26,7 +35,7 @@ public:
     explicit PiiScanner(std::span<const std::pair<std::string, std::string>> patterns);
 
     // Empty text gives no match, even for a pattern that matches the empty string. Time is linear in the text.
-    std::vector<PiiMatch> scan(std::string_view text) const;
+    PiiScan scan(text::Utf8Text text) const;
 
     std::size_t size() const noexcept { return categories_.size(); }
 

@@ -3,10 +3,17 @@
 #include <cstdint>
 
 #include "byte_lanes.hpp"
+#include "utf8_validation.hpp"
 
 namespace vexhold::text::utf8 {
 
 bool is_valid(std::string_view text) noexcept {
+    // Text shorter than a vector block would first be copied into a padded one, which costs more than the scalar
+    // validator spends on it.
+    return text.size() < 32 ? validation::scalar(text) : validation::vectorised(text);
+}
+
+bool validation::scalar(std::string_view text) noexcept {
     const char* p = text.data();
     const char* const end = p + text.size();
     while (p < end) {

@@ -2,7 +2,7 @@
 // UTF-8 as every subsystem reads and writes it: sequence lengths, encoding, decoding forward and backward, and the
 // check of well-formedness. Texts come in two kinds. Text of any bytes (what the heuristics, the index and the
 // lowercasing read) decodes a byte that starts no complete sequence alone, as U+FFFD. Text known to be
-// well-formed (the regex layer's patterns, and its texts once checked by is_valid) decodes without a test.
+// well-formed (the regex layer's patterns, and the texts it searches, a Utf8Text) decodes without a test.
 // Inline: scanning loops decode once per character.
 #include <cstddef>
 #include <string>
@@ -129,7 +129,7 @@ inline char32_t decode_valid_backward(std::string_view text, std::size_t& i) noe
 }
 
 // Whether `text` is well-formed: no byte outside a sequence, no sequence cut short, no overlong form, surrogate or
-// value beyond U+10FFFF.
+// value beyond U+10FFFF. A vector block at a time where the processor has the instructions (utf8_validation.hpp).
 bool is_valid(std::string_view text) noexcept;
 
 }  // namespace vexhold::text::utf8

@@ -17,9 +17,12 @@
 
 #include "check.hpp"
 #include "regex/regex.hpp"
+#include "types/error.hpp"
 #include "text/text_word_sets.hpp"
 #include "text/unicode.hpp"
 #include "text/utf8.hpp"
+#include "text/utf8_text.hpp"
+#include "text/utf8_validation.hpp"
 #include "text/word_character.hpp"
 #include "text/word_scan.hpp"
 
@@ -291,6 +294,102 @@ void utf8_reads_any_bytes() {
     }
 }
 
+// Well-formed characters of each length, at the limits of each lead's continuation range.
+constexpr std::string_view WELL_FORMED[] = {
+    "a", "\x7F", "\xC2\x80", "\xDF\xBF", "\xE0\xA0\x80", "\xE1\x80\x80", "\xEC\xBF\xBF", "\xED\x9F\xBF",
+    "\xEE\x80\x80", "\xEF\xBF\xBF", "\xF0\x90\x80\x80", "\xF3\xBF\xBF\xBF", "\xF4\x8F\xBF\xBF",
+};
+
+// Byte runs that make text ill-formed wherever they stand between two characters, or at its end.
+constexpr std::string_view ILL_FORMED[] = {
+    "\xC0\x80", "\xC1\xBF", "\xE0\x80\x80", "\xE0\x9F\xBF", "\xF0\x80\x80\x80", "\xF0\x8F\xBF\xBF",  // overlong
+    "\xED\xA0\x80", "\xED\xBF\xBF",                                                          // surrogates
+    "\xF4\x90\x80\x80", "\xF4\xBF\xBF\xBF", "\xF5\x80\x80\x80", "\xF7\xBF\xBF\xBF",                   // > U+10FFFF
+    "\xC2", "\xDF", "\xE0\xA0", "\xED\x9F", "\xE1", "\xF0\x90\x80", "\xF4\x8F", "\xF1",           // cut short
+    "\x80", "\xBF", "\xC2\x80\x80", "\xE2\x82\xAC\xBF", "\xF0\x90\x80\x80\x80",                 // stray continuation
+    "\xC0", "\xC1", "\xF5", "\xF8", "\xFC", "\xFE", "\xFF", "\xF8\x88\x80\x80\x80", "\xFF\x80",    // bad leads
+};
+
+// Well-formed text of `count` characters drawn from WELL_FORMED, mostly ASCII when `ascii_heavy`.
+std::vector<std::string_view> characters(std::mt19937_64& random, std::size_t count, bool ascii_heavy) {
+    std::vector<std::string_view> out;
+    for (std::size_t i = 0; i < count; ++i) {
+        out.push_back(ascii_heavy && random() % 4 != 0 ? WELL_FORMED[0] : WELL_FORMED[random() % std::size(WELL_FORMED)]);
+    }
+    return out;
+}
+
+// The vector validator, which reads blocks of 16 or 32 bytes, against the scalar one (held to ICU above): each
+// ill-formed run and each well-formed character put between any two characters of the first few blocks, with text
+// of several lengths after it, so that every error falls at every place in a block, across block boundaries and in
+// the padded last block; every cut of well-formed text; and bytes drawn at random.
+void vector_validation_matches_scalar() {
+    namespace validation = text::utf8::validation;
+    auto agree = [](std::string_view bytes, bool expected, const char* what) {
+        report(validation::vectorised(bytes) == expected && validation::scalar(bytes) == expected, what, bytes);
+    };
+    std::mt19937_64 random(71);
+    for (bool ascii_heavy : {true, false}) {
+        for (int round = 0; round < 3; ++round) {
+            const std::vector<std::string_view> before = characters(random, 110, ascii_heavy);
+            const std::vector<std::string_view> after = characters(random, 40, ascii_heavy);
+            std::string prefix;
+            for (std::string_view c : before) {
+                if (prefix.size() > 100) break;
+                for (std::size_t tail : {0, 1, 2, 3, 7, 15, 16, 17, 31, 32, 33, 40}) {
+                    std::string rest;
+                    for (std::size_t i = 0; i < tail && i < after.size(); ++i) rest += after[i];
+                    for (std::string_view bad : ILL_FORMED) {
+                        agree(prefix + std::string(bad) + rest, false, "an ill-formed run is found wherever it stands");
+                    }
+                    for (std::string_view good : WELL_FORMED) {
+                        agree(prefix + std::string(good) + rest, true, "well-formed text passes");
+                    }
+                }
+                prefix += c;
+            }
+            std::string whole;
+            std::vector<bool> boundary{true};
+            for (std::string_view c : before) {
+                whole += c;
+                boundary.resize(whole.size(), false);
+                boundary.push_back(true);
+            }
+            for (std::size_t cut = 0; cut <= whole.size(); ++cut) {
+                agree(std::string_view(whole).substr(0, cut), boundary[cut], "text cut inside a character fails");
+            }
+        }
+    }
+    const unsigned char turning[] = {0x00, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xC1,
+                                     0xC2, 0xDF, 0xE0, 0xED, 0xEF, 0xF0, 0xF4, 0xF5, 0xFF};
+    for (int round = 0; round < 100000; ++round) {
+        std::string bytes;
+        for (std::size_t n = random() % 100; bytes.size() < n;) {
+            const auto roll = random() % 8;
+            if (roll == 0) bytes += static_cast<char>(turning[random() % std::size(turning)]);
+            else if (roll == 1) bytes.append(random() % 40, 'a');
+            else bytes += WELL_FORMED[random() % std::size(WELL_FORMED)];
+        }
+        agree(bytes, validation::scalar(bytes), "the validators agree on any bytes");
+    }
+}
+
+// Text of unknown origin is checked when it becomes a Utf8Text, and a regex search of a plain view checks it.
+void unchecked_text_is_checked_once() {
+    auto refused = [](auto&& make) {
+        try {
+            make();
+        } catch (const vexhold::InternalFault&) {
+            return true;
+        }
+        return false;
+    };
+    const std::string long_text = std::string(100, 'a') + "\xED\xA0\x80";
+    check(refused([&] { text::Utf8Text checked(long_text); }), "ill-formed text is no Utf8Text");
+    check(refused([&] { regex::Regex("a").count(long_text); }), "a search of ill-formed text is a fault");
+    check(text::Utf8Text(std::string_view(long_text).substr(0, 100)).view().size() == 100, "well-formed text is one");
+}
+
 }  // namespace
 
 int main() {
@@ -299,5 +398,7 @@ int main() {
     word_splitting_matches_white_space();
     utf8_round_trips_every_scalar();
     utf8_reads_any_bytes();
+    vector_validation_matches_scalar();
+    unchecked_text_is_checked_once();
     return vexhold::testing::finish("text_test");
 }
