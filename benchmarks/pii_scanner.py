@@ -12,7 +12,7 @@ checked again), and a scan with many matches of one long category holds that cat
 Near misses repeat almost-matches that make backtracking engines try many starts; the pathological families are
 patterns that backtrack without bound on their texts (re would run for hours on most of them), checked against the
 dialect's own engine (flpc) at the smallest size. Each line prints the time per byte at 10 KB, 100 KB and 1 MB,
-which stays flat: every scan is linear in its text.
+which stays flat: each search is linear in its text, and on these families so is the whole scan.
 
 Last, the speed of each engine of the regex layer on its own, PCRE2 and the linear matcher, forced through the
 C++ regex probe that the C++ tests build (skipped without it).
