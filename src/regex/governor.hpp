@@ -1,9 +1,9 @@
 #pragma once
-// Keeps the time a scan spends on PCRE2 linear in the text it passes. PCRE2 backtracks, and some patterns
-// backtrack without bound on some texts; the linear matcher never does but runs slower. A scan starts on PCRE2 and gives up on it as soon as the
-// processor time spent exceeds a budget that grows with the bytes the scan has passed; the linear matcher then
-// finishes the scan from where it stands, so the whole costs at most about the budget plus the linear matcher's
-// own time.
+// Keeps the time a scan spends on PCRE2 linear in the text it passes. PCRE2 backtracks, and some patterns backtrack
+// without bound on some texts; the linear matcher never does but runs slower. A scan starts on PCRE2 and gives up on
+// it as soon as the processor time spent exceeds a budget that grows with the bytes the scan has passed; the linear
+// matcher then finishes the scan from where it stands, so the whole costs at most about the budget plus the linear
+// matcher's own time.
 //
 // PCRE2 reports events (each search, each start position a search tries); the governor reads a clock only every
 // so many of them, paced so that the events between two readings cost about a fixed slice of time: many cheap
