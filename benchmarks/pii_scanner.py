@@ -70,6 +70,7 @@ PATHOLOGICAL = [
     ("email, a@", r"[A-Za-z0-9._%+-]+@[A-Za-z0-9.-]+\.[A-Za-z]{2,}", "a@"),
     ("email, chat", r"[A-Za-z0-9._%+-]+@[A-Za-z0-9.-]+\.[A-Za-z]{2,}", "@user42 see you soon "),
     ("run to anchor", r"[a-z]*[0-9]@x", "a", "@x"),
+    ("words, no x", r"(?:\w+\s){0,200}x", "the quick brown fog jumps over the lazy dog "),
 ]
 
 

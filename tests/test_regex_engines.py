@@ -123,6 +123,24 @@ def test_reported_patterns(pattern, text):
     assert spans(pattern, text) == reference(pattern, text)
 
 
+# A search first looks for a byte that every match holds; only what every branch and every required repetition
+# holds may be taken as such.
+@pytest.mark.parametrize(
+    "pattern, text",
+    [
+        (r"a(?:x|yx)b", "ab axb ayxb ayb"),
+        (r"(?:q)?z|y", "z y qz"),
+        (r"(?:ab)*c|(?:d{0}e)", "c abc e"),
+        (r"(?i)k", "K\u212ak"),
+        (r"\u00e9+|\x{212A}{2}", "e\u00e9\u00e9 \u212a\u212a"),
+        (r"b|ab", "b ab ab"),
+        (r"(?:\w+\s){0,200}x", "the quick brown fog jumps over the lazy dog " * 30 + "x"),
+    ],
+)
+def test_a_byte_every_match_holds_is_looked_for_first(pattern, text):
+    assert spans(pattern, text) == reference(pattern, text)
+
+
 def test_a_costly_pattern_keeps_the_spans_of_the_others():
     scanner = vk.PiiScanner([("digit", r"\d"), ("costly", r"(?i)earth.*?population.*?(\d+)\s*(billion|million)")])
     text = "earth population 5 " * 526

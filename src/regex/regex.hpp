@@ -71,6 +71,7 @@ public:
 private:
     bool search_from(std::size_t start);
     bool search_linearly(std::size_t start);
+    bool required_byte_remains(std::size_t start);  // false: the rest of the text holds no match
 
     const CompiledPattern& pattern_;
     std::string_view text_;
@@ -81,6 +82,7 @@ private:
     std::unique_ptr<PikeScratch> pike_;
     std::vector<std::size_t> slots_;  // the current match's groups, start and end each
     std::size_t cursor_ = 0;
+    std::size_t next_required_ = std::string_view::npos;  // the pattern's required byte at or after the last search
     std::optional<std::size_t> last_end_;
     bool done_ = false;
     Match current_;
