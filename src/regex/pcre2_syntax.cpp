@@ -47,29 +47,18 @@ std::string class_items(const ClassExpr& e) {
 const WordClassText& word_class_text(bool ascii) {
     static const WordClassText unicode = [] {
         std::string items = class_items(word_class());
-        return WordClassText{items, "[" + items + "]", "[^" + items + "]"};
+        std::string look = "[" + listed_ranges(ascii_word_ranges()) + "]|(?![\\x00-\\x7f])[" + items + "]";
+        return WordClassText{items, "[" + items + "]", "[^" + items + "]", std::move(look)};
     }();
     static const WordClassText ascii_only = [] {
         std::string items = listed_ranges(ascii_word_ranges());
-        return WordClassText{items, "[" + items + "]", "[^" + items + "]"};
+        return WordClassText{items, "[" + items + "]", "[^" + items + "]", "[" + items + "]"};
     }();
     return ascii ? ascii_only : unicode;
 }
 
-// One character of the word class, as the body of a look-around. The Unicode class names properties and lists the
-// characters PCRE2's older tables lack: every character it tests costs all of those checks. An ASCII character,
-// most of them in most texts, is answered by the ASCII members alone, and only others go on to the whole class.
-namespace {
-const std::string& word_character_look(bool ascii) {
-    static const std::string unicode = [] {
-        return "[" + listed_ranges(ascii_word_ranges()) + "]|(?![\\x00-\\x7f])" + word_class_text(false).positive;
-    }();
-    return ascii ? word_class_text(true).positive : unicode;
-}
-}  // namespace
-
 std::string assertion_text(Assertion a, bool ascii) {
-    const std::string& w = word_character_look(ascii);
+    const std::string& w = word_class_text(ascii).look;
     const std::string after_word = "(?<=" + w + ")", not_after_word = "(?<!" + w + ")";
     const std::string before_word = "(?=" + w + ")", not_before_word = "(?!" + w + ")";
     switch (a) {

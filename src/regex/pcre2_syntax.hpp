@@ -23,6 +23,10 @@ std::string class_items(const ClassExpr& e);
 struct WordClassText {
     std::string items;  // for use inside a bracketed class
     std::string positive, negative;
+    // One word character as the body of a look-around: the Unicode class names properties and lists the characters
+    // PCRE2's older tables lack, and every character it tests costs all of those checks, so an ASCII character
+    // (most of them in most texts) is answered by the ASCII members alone and only others go on to the whole class.
+    std::string look;
 };
 const WordClassText& word_class_text(bool ascii);
 

@@ -195,7 +195,7 @@ Edge edge(const Node& node, bool first, bool ascii) {
 std::optional<std::string> reduced_boundary(Assertion a, bool ascii, std::optional<bool> next_word,
                                             std::optional<bool> previous_word) {
     if (a != Assertion::word_boundary && a != Assertion::not_word_boundary) return std::nullopt;
-    const std::string& w = word_class_text(ascii).positive;
+    const std::string& w = word_class_text(ascii).look;
     bool boundary = a == Assertion::word_boundary;
     // At a boundary, the side opposite to a word character is not one, and the reverse.
     if (next_word) return (*next_word == boundary ? "(?<!" : "(?<=") + w + ")";
