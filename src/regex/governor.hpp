@@ -32,7 +32,7 @@ public:
 private:
     // Ordinary patterns cost PCRE2 a few nanoseconds per byte, and the linear matcher some tens: a scan that
     // spends more than this has met a pattern that backtracks, and the linear matcher does better from there.
-    static constexpr std::uint64_t BASE_NANOSECONDS = 2'000'000;
+    static constexpr std::uint64_t BASE_NANOSECONDS = 250'000;
     static constexpr std::uint64_t NANOSECONDS_PER_BYTE = 100;
     // The time the events between two clock readings should take: small beside the budget, large beside a
     // reading of the wall clock (some tens of nanoseconds).
@@ -40,8 +40,6 @@ private:
     // Cheap events share a reading up to this many; the interval at most doubles from one reading to the next,
     // so a change from cheap to costly events overruns by at most this many events.
     static constexpr std::uint32_t MAX_EVENTS_PER_CHECK = 64;
-    // A scan that ends within its first few events reads no clock at all.
-    static constexpr std::uint32_t FIRST_EVENTS = 8;
 
     static std::uint64_t read(clockid_t clock) noexcept {
         timespec now{};
@@ -52,8 +50,7 @@ private:
     bool check(std::size_t position) noexcept {
         const std::uint64_t wall = read(CLOCK_MONOTONIC);
         if (wall_start_ == 0) {
-            // The first reading starts the clock: the first few events go uncounted, as the budget's base covers
-            // them many times over.
+            // The first event starts the clock; the next is timed alone, as one start may scan the whole text.
             wall_start_ = last_wall_ = wall;
             countdown_ = interval_;
             return true;
@@ -79,8 +76,8 @@ private:
         return spent_before_mark_ + (read(CLOCK_THREAD_CPUTIME_ID) - processor_mark_) <= budget;
     }
 
-    std::uint32_t countdown_ = FIRST_EVENTS;
-    std::uint32_t interval_ = FIRST_EVENTS;
+    std::uint32_t countdown_ = 1;
+    std::uint32_t interval_ = 1;
     std::uint64_t wall_start_ = 0;  // 0 until the first reading
     std::uint64_t last_wall_ = 0;
     std::uint64_t processor_mark_ = 0;  // 0 until the processor clock is first read
