@@ -347,6 +347,11 @@ private:
             concat.node.children.push_back(std::move(item.node));
         }
         check_depth(concat.depth, start);
+        // Flag settings beside one item, as in (?i)a, leave that item alone.
+        if (concat.node.children.size() == 1) {
+            Node only = std::move(concat.node.children.front());
+            concat.node = std::move(only);
+        }
         return concat;
     }
 
