@@ -1,5 +1,12 @@
 """Speed of PiiScanner against Python's re with the same five patterns, then time against size on hard inputs.
 
+First, construction: the time and peak memory of building a scanner from one large pattern, beside the dialect's
+engine (flpc) compiling it, each in a process of its own (the rise of ru_maxrss over the process's size once the
+pattern string is made). It runs before anything else, while this process is small: Linux hands a process's peak
+on to the programs it starts. Both must accept or refuse alike; the families are repetitions of what matches only
+the empty string, literals long enough to be refused for size, and an alternation of millions of one-character
+branches, which with the assertion repeated a million times is also timed scanning 10 KB of prose.
+
 Ordinary text is prose with a little personal data and some non-ASCII words. Before timing, the module's spans are
 checked against re's (converted from characters to bytes): the patterns are written so that both dialects read
 them alike on such text. re is timed producing character offsets, without that conversion, which favours it. The
@@ -13,12 +20,6 @@ Near misses repeat almost-matches that make backtracking engines try many starts
 patterns that backtrack without bound on their texts (re would run for hours on most of them), checked against the
 dialect's own engine (flpc) at the smallest size. Each line prints the time per byte at 10 KB, 100 KB and 1 MB,
 which stays flat: every scan is linear in its text.
-
-Construction: the time and peak memory of building a scanner from one large pattern, beside the dialect's engine
-(flpc) compiling it, each in a process of its own so that its peak is its own (the rise of ru_maxrss over the
-process's size once the pattern string is made). Both must accept or refuse alike; the families are repetitions of
-what matches only the empty string, literals long enough to be refused for size, and an alternation of millions of
-one-character branches, which with the assertion repeated a million times is also timed scanning 10 KB of prose.
 
 Last, the speed of each engine of the regex layer on its own, PCRE2 and the linear matcher, forced through the
 C++ regex probe that the C++ tests build (skipped without it).
@@ -213,6 +214,9 @@ def re_scan(compiled, text):
 
 
 def main():
+    construction_lines()
+    print()
+
     scanner = vk.PiiScanner(PATTERNS)
     compiled = [(category, re.compile(pattern)) for category, pattern in PATTERNS]
 
@@ -253,9 +257,6 @@ def main():
                 assert found == reference(pattern, text), f"module and the dialect's engine disagree on {name}"
             per_byte.append(median_seconds(lambda: scanner.scan(text), 3) / len(text.encode()))
         print(f"{name:>14} " + " ".join(f"{t * 1e9:>7.1f}ns" for t in per_byte) + f" {per_byte[-1] / per_byte[0]:>12.1f}x")
-
-    print()
-    construction_lines()
 
     try:
         probe = RegexProbe()
