@@ -1,5 +1,12 @@
 """Speed of PiiScanner against Python's re with the same five patterns, then time against size on hard inputs.
 
+First, construction: the time and peak memory of building a scanner from one large pattern, beside the dialect's
+engine (flpc) compiling it, each in a process of its own (the rise of ru_maxrss over the process's size once the
+pattern string is made). It runs before anything else, while this process is small: Linux hands a process's peak
+on to the programs it starts. Both must accept or refuse alike; the families are repetitions of what matches only
+the empty string, literals long enough to be refused for size, and an alternation of millions of one-character
+branches, which with the assertion repeated a million times is also timed scanning 10 KB of prose.
+
 Ordinary text is prose with a little personal data and some non-ASCII words. Before timing, the module's spans are
 checked against re's (converted from characters to bytes): the patterns are written so that both dialects read
 them alike on such text. re is timed producing character offsets, without that conversion, which favours it. The
@@ -18,9 +25,16 @@ Last, the speed of each engine of the regex layer on its own, PCRE2 and the line
 C++ regex probe that the C++ tests build (skipped without it).
 """
 
+import json
 import random
 import re
+import resource
+import subprocess
+import sys
+import time
 import tracemalloc
+
+import flpc
 
 import vexhold_kernel as vk
 
@@ -127,6 +141,70 @@ def many_matches_line():
           f"{held / 1e6:.1f} MB (a category per match would be {copies / 1e6:.0f} MB)")
 
 
+def one_char_branches(count):
+    """An alternation of `count` one-character branches, ASCII letters and CJK ideographs in turn."""
+    return "|".join(chr(0x4E00 + k % 20_000) if k % 2 else chr(ord("a") + k % 26) for k in range(count))
+
+
+# (label, pattern maker, scanned): each is built in a process of its own; a scanned one also scans SCAN_TEXT there.
+CONSTRUCTION = [
+    *[(f"(?:){{{n // 1000}k}}", lambda n=n: f"(?:){{{n}}}", False) for n in (10_000, 20_000, 40_000, 80_000, 320_000)],
+    ("(?:a{0}){80000}", lambda: "(?:a{0}){80000}", False),
+    ("(?:(?:){100}){800}", lambda: "(?:(?:){100}){800}", False),
+    ("(?:){10000000}", lambda: "(?:){10000000}", False),
+    (r"\b{2700000}", lambda: r"\b{2700000}", False),
+    (r"(?:\b){4294967295}", lambda: r"(?:\b){4294967295}", False),
+    (r"\b{1000000}", lambda: r"\b{1000000}", True),
+    *[(f"literal {n // 1_000_000}M", lambda n=n: "a" * n, False) for n in (5_000_000, 8_000_000, 16_000_000)],
+    ("2M 1-char branches", lambda: one_char_branches(2_000_000), True),
+]
+SCAN_TEXT = ordinary_text(10_000)
+
+
+def build_in_this_process(label, peer):
+    """Builds one CONSTRUCTION pattern here with the module or with flpc (`peer`) and prints what it cost as JSON."""
+    _, make, scanned = next(entry for entry in CONSTRUCTION if entry[0] == label)
+    pattern = make()
+    baseline = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+    start = time.perf_counter()
+    try:
+        built = flpc.compile(pattern) if peer else vk.PiiScanner([("x", pattern)])
+        outcome = "accepted"
+    except ValueError as refusal:
+        built, outcome = None, str(refusal)
+    seconds = time.perf_counter() - start
+    peak_mib = (resource.getrusage(resource.RUSAGE_SELF).ru_maxrss - baseline) / 1024
+    reply = {"seconds": seconds, "peak_mib": peak_mib, "outcome": outcome}
+    if scanned and built is not None:
+        start = time.perf_counter()
+        if peer:
+            spans = in_bytes(SCAN_TEXT, [(m.start(0), m.end(0)) for m in flpc.finditer(built, SCAN_TEXT)])
+        else:
+            spans = [(begin, end) for _, begin, end in built.scan(SCAN_TEXT)]
+        reply.update(scan_seconds=time.perf_counter() - start, spans=spans)
+    print(json.dumps(reply))
+
+
+def built_elsewhere(label, peer):
+    command = [sys.executable, __file__, "--build", label] + (["--peer"] if peer else [])
+    return json.loads(subprocess.run(command, check=True, capture_output=True, text=True).stdout)
+
+
+def construction_lines():
+    print(f"{'construction':>20} {'module':>9} {'peak':>9} {'flpc':>9} {'peak':>9} {'outcome':>9}"
+          f" {'10 KB scan':>10} {'flpc':>9}")
+    for label, _, scanned in CONSTRUCTION:
+        module, peer = built_elsewhere(label, False), built_elsewhere(label, True)
+        assert module["outcome"] == peer["outcome"], f"module and flpc disagree on building {label}"
+        assert module.get("spans") == peer.get("spans"), f"module and flpc disagree on scanning with {label}"
+        outcome = "accepted" if module["outcome"] == "accepted" else "refused"
+        line = (f"{label:>20} {module['seconds']:>8.3f}s {module['peak_mib']:>6.0f}MiB {peer['seconds']:>8.3f}s"
+                f" {peer['peak_mib']:>6.0f}MiB {outcome:>9}")
+        if scanned:
+            line += f" {module['scan_seconds'] * 1e3:>8.2f}ms {peer['scan_seconds'] * 1e3:>7.2f}ms"
+        print(line)
+
+
 def near_miss_text(name, size):
     unit = NEAR_MISSES[name]
     return (unit * (size // len(unit) + 1))[:size] + NEAR_MISS_TAIL.get(name, "")
@@ -137,6 +215,9 @@ def re_scan(compiled, text):
 
 
 def main():
+    construction_lines()
+    print()
+
     scanner = vk.PiiScanner(PATTERNS)
     compiled = [(category, re.compile(pattern)) for category, pattern in PATTERNS]
 
@@ -195,4 +276,7 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    if sys.argv[1:2] == ["--build"]:
+        build_in_this_process(sys.argv[2], "--peer" in sys.argv)
+    else:
+        main()

@@ -376,6 +376,101 @@ def test_size_limit_agrees_with_the_reference_engine(pattern, shape):
         assert reference_fits(counted(n + 1)) is False, f"refused within the reference engine's limit: {counted(n + 1)!r}"
 
 
+def accepted_or_refusal(pattern):
+    """"" when the module accepts `pattern`, else why it refuses it."""
+    try:
+        vk.PiiScanner([("x", pattern)])
+    except ValueError as error:
+        return str(error)
+    return ""
+
+
+# The dialect repeats what can only match the empty string at most once, so any count of it is accepted (and builds
+# at once); what can never match is repeated in full, and a count of it passes the size limit.
+@pytest.mark.parametrize(
+    "pattern",
+    [
+        "(?:){4294967295}",
+        r"\b{4294967295}",
+        r"(?:\b){10000000}?",
+        r"(?:\b){10000000,}?",
+        r"(?:^){10000000}",
+        r"(?m)(?:^|$){10000000,}",
+        r"(?:$|\b){5000000,10000000}",
+        r"\b{3}+",
+        r"\b**",
+        r"(?:\b{100000}){100000}{100000}",
+        r"(?:(){1000}){5000000}",
+        r"(?:a{0}){10000000}",
+        r"(?:\bx{0}|\B){10000000}",
+        r"(?:[^\x00-\x{10FFFF}]{0}){10000000}",
+        r"(?:(?:a{0}|\b)*){1000000}",
+        r"(?:\b?){10000000}",
+        r"(?:\b|(?:)){3000000}x",
+        r"(?:(?:)(?:)(?:)(?:)(?:)(?:)(?:)(?:)(?:)a){300000}",
+        r"(?:[^\x00-\x{10FFFF}]|\b){10000000}",
+        r"(?:\b[^\x00-\x{10FFFF}]){10000000}",
+        r"(?:\ba){10000000}",
+    ],
+)
+def test_repetitions_of_the_empty_string_are_refused_as_the_dialect_refuses_them(pattern):
+    assert accepted_or_refusal(pattern) == refusal_text(pattern)
+
+
+@pytest.mark.parametrize(
+    "pattern, text",
+    [
+        (r"\b{1000000}", "ab c\u00e9"),
+        (r"(?:\b){0}", "ab"),
+        (r"\b{0,3}x|\B{2,}y", "x yx yy"),
+        (r"x\b*?", "x xx"),
+        (r"(?m)(?:^){2,}\w", "a\nbc\n"),
+        (r"(?:$|\b){0,5}?a", "a ba"),
+        (r"(\b){3}\w+", "ab cd"),
+        (r"(?:(?:){100}){800}c|(?:a{0}){80000}b", "abc"),
+        ("(?:)" * 100_000 + "a", "aba"),
+        (r"\b{2}+\w", "ab c"),
+    ],
+)
+def test_repetitions_of_the_empty_string_match_once(pattern, text):
+    assert spans(pattern, text) == reference(pattern, text)
+
+
+def test_a_literal_far_past_the_size_limit_is_refused_for_its_size():
+    assert refusal("\u00e9" * 8_000_000) == SIZE_REFUSAL
+
+
+# The dialect builds an alternation of single characters, or one of classes, as one class: it fits the size limit
+# however many branches it has, and it matches what the class matches. A mix of the two stays an alternation.
+CASED = "aKks\u212a\u017f\u00e9\u00c9\u03c3\u03a3\u03c2" + "".join(chr(c) for c in range(0x410, 0x450))
+
+
+@pytest.mark.parametrize(
+    "flags, characters",
+    [
+        ("", CASED + "1_-" + "".join(chr(0x4E00 + k) for k in range(20_000))),
+        ("(?i)", CASED),  # every branch a class of case variants
+    ],
+    ids=["characters", "case variants"],
+)
+def test_an_alternation_of_characters_is_their_class(flags, characters):
+    rng = random.Random(3)
+    alternation = flags + "|".join(rng.choice(characters) for _ in range(300_000))
+    used = set(alternation[len(flags):].split("|"))
+    as_class = flags + "[" + "".join(sorted(used)).replace("-", "\\-") + "]"
+    text = "xKk\u212a \u00e9S\u03c2\u4e00-_\U00020000a\u017f\u03a3\u0416\u0436"
+    assert spans(alternation, text) == spans(as_class, text) == reference(as_class, text)
+
+
+@pytest.mark.parametrize("alternation", [
+    "[bc]|" + "|".join(chr(0x4E00 + k % 20_000) for k in range(400_000)),
+    "|".join(chr(0x4E00 + k % 20_000) for k in range(400_000)) + "|[bc]",
+])
+def test_a_large_alternation_of_characters_and_classes_is_refused_as_the_dialect_refuses_it(alternation):
+    assert refusal_text(alternation) == SIZE_REFUSAL
+    assert refusal(alternation) == SIZE_REFUSAL
+
+
 def test_not_equal_property_is_the_complement():
     # The reference engine reads \p{gc!=Lu} as \p{gc=Lu}; the module keeps the stated meaning.
     assert spans(r"\p{gc!=Lu}", "aB1") == [(0, 1), (2, 3)]

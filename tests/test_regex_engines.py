@@ -74,6 +74,24 @@ def test_loop_cases(probe, pattern, text, expected):
     check_engines(probe, pattern, text)
 
 
+# A repetition of what matches only the empty string is that thing once (or not at all): PCRE2 can run it, and
+# neither engine loops over it.
+@pytest.mark.parametrize(
+    "pattern, text",
+    [
+        (r"\b{1000000}", "ab c"),
+        (r"(?:\b?)*x|(?:\B)+?y", "x yxy"),
+        (r"(?:$|\b){2,5}a", "a ba"),
+        (r"(?m)(?:^|$)*\w", "a\nb"),
+        (r"(?:(){2}\b)+", "ab"),
+        (r"(?:(?:){100}){800}c", "cc"),
+    ],
+)
+def test_repetitions_of_the_empty_string(probe, pattern, text):
+    assert probe(pattern, text, "pcre2")["pcre2"]
+    check_engines(probe, pattern, text)
+
+
 def spans(pattern, text):
     return [(start, end) for _, start, end in vk.PiiScanner([("c", pattern)]).scan(text)]
 

@@ -37,13 +37,22 @@ std::optional<AnchorCharacter> find_anchor(const Node& root) {
     std::vector<CodePointRange> before;
     for (std::size_t k = 0; k < root.children.size(); ++k) {
         const Node& child = root.children[k];
-        if (child.kind == Node::Kind::literal && !child.text.empty() &&
-            static_cast<unsigned char>(child.text[0]) < 0x80) {
-            std::vector<CodePointRange> set = normalised(std::move(before));
-            if (contains(set, static_cast<unsigned char>(child.text[0]))) return std::nullopt;
-            return AnchorCharacter{child.text[0], std::move(set), k};
+        if (child.kind != Node::Kind::literal) {
+            if (!collect_characters(child, before)) return std::nullopt;
+            continue;
         }
-        if (!collect_characters(child, before)) return std::nullopt;
+        // The literal's first ASCII character is the anchor; the characters before it come before it.
+        for (std::size_t i = 0; i < child.text.size();) {
+            const std::size_t at = i;
+            const char32_t c = text::utf8::decode_valid(child.text, i);
+            if (c >= 0x80) {
+                before.emplace_back(c, c);
+                continue;
+            }
+            std::vector<CodePointRange> set = normalised(std::move(before));
+            if (contains(set, c)) return std::nullopt;
+            return AnchorCharacter{static_cast<char>(c), std::move(set), k, at};
+        }
     }
     return std::nullopt;
 }

@@ -12,7 +12,8 @@ namespace vexhold::regex::detail {
 struct AnchorCharacter {
     char character;
     std::vector<CodePointRange> before;  // every character a match can hold before it
-    std::size_t from_child;              // the child of the top concatenation that the character begins
+    std::size_t from_child;              // the child of the top concatenation that holds the character
+    std::size_t from_byte;               // where the character is in that child, a literal
 };
 
 // Found among the literals at the top of the pattern, when it is a concatenation; nullopt when there is none.

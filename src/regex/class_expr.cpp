@@ -89,36 +89,45 @@ ClassExpr ClassExpr::of_property(std::string name, CodePointSet members, bool ne
     return e;
 }
 
+ClassExpr ClassExpr::union_of_all(std::vector<ClassExpr> operands) {
+    // Unions stay flat, with all their plain ranges merged into one leading operand.
+    std::vector<ClassExpr> parts;
+    std::vector<CodePointRange> ranges;
+    std::size_t plain = 0;
+    CodePointSet only_plain;
+    auto take = [&](ClassExpr& piece) {
+        if (piece.kind != Kind::ranges) {
+            parts.push_back(std::move(piece));
+            return;
+        }
+        ++plain;
+        only_plain = piece.members;
+        ranges.insert(ranges.end(), piece.ranges().begin(), piece.ranges().end());
+    };
+    for (ClassExpr& operand : operands) {
+        if (operand.kind != Kind::union_of) {
+            take(operand);
+            continue;
+        }
+        for (ClassExpr& piece : operand.operands) take(piece);
+    }
+    // A lone plain operand keeps its shared set.
+    ClassExpr merged = plain == 1 ? of_set(only_plain) : of_ranges(std::move(ranges));
+    if (parts.empty()) return merged;
+    ClassExpr e;
+    e.kind = Kind::union_of;
+    if (!merged.ranges().empty()) e.operands.push_back(std::move(merged));
+    for (auto& part : parts) e.operands.push_back(std::move(part));
+    if (e.operands.size() == 1) return std::move(e.operands.front());
+    return e;
+}
+
 ClassExpr ClassExpr::combine(Kind kind, ClassExpr a, ClassExpr b) {
     if (kind == Kind::union_of) {
-        // Unions stay flat, with all their plain ranges merged into one leading operand.
-        std::vector<ClassExpr> parts;
-        std::vector<CodePointRange> ranges;
-        std::size_t plain = 0;
-        CodePointSet only_plain;
-        for (ClassExpr* side : {&a, &b}) {
-            std::vector<ClassExpr> pieces;
-            if (side->kind == Kind::union_of) pieces = std::move(side->operands);
-            else pieces.push_back(std::move(*side));
-            for (auto& piece : pieces) {
-                if (piece.kind != Kind::ranges) {
-                    parts.push_back(std::move(piece));
-                    continue;
-                }
-                ++plain;
-                only_plain = piece.members;
-                ranges.insert(ranges.end(), piece.ranges().begin(), piece.ranges().end());
-            }
-        }
-        // A lone plain operand keeps its shared set.
-        ClassExpr merged = plain == 1 ? of_set(only_plain) : of_ranges(std::move(ranges));
-        if (parts.empty()) return merged;
-        ClassExpr e;
-        e.kind = Kind::union_of;
-        if (!merged.ranges().empty()) e.operands.push_back(std::move(merged));
-        for (auto& part : parts) e.operands.push_back(std::move(part));
-        if (e.operands.size() == 1) return std::move(e.operands.front());
-        return e;
+        std::vector<ClassExpr> operands;
+        operands.push_back(std::move(a));
+        operands.push_back(std::move(b));
+        return union_of_all(std::move(operands));
     }
     ClassExpr e;
     e.kind = kind;

@@ -58,6 +58,9 @@ struct Item {
     Node node;
     std::size_t depth = 0;
     bool repeatable = true;   // false for a flag setting such as (?i)
+    // Whatever it matches is the empty string (assertions, empty groups, e{0}): the dialect repeats such an item
+    // at most once, as the size it counts and the spans it reports both show.
+    bool only_empty = true;
 };
 
 bool is_meta(char32_t c) {
@@ -133,6 +136,42 @@ std::vector<CodePointRange> ranges_of(const ByteSet& set) {
         else out.emplace_back(b, b);
     }
     return out;
+}
+
+// The one literal character or class that a branch is, seen through groups that do not capture; null otherwise.
+const Node* single_character(const Node& branch) {
+    const Node* node = &branch;
+    while (node->kind == Node::Kind::group && !node->capturing) node = &node->children.front();
+    if (node->kind == Node::Kind::char_class) return node;
+    bool one_literal = node->kind == Node::Kind::literal && !node->text.empty() &&
+                       text::utf8::sequence_length(node->text[0]) == node->text.size();
+    return one_literal ? node : nullptr;
+}
+
+// Branches that are all single characters, or all classes of other than one character, as one class: the dialect
+// merges exactly these before it builds (so its size limit counts the class), and since each branch matches one
+// character wherever it matches, the first branch that matches gives the same span as the class. A mix of both
+// stays an alternation in what the dialect builds, and so here.
+std::optional<ClassExpr> one_class(const std::vector<Item>& branches) {
+    std::vector<CodePointRange> characters;
+    std::vector<ClassExpr> classes;
+    for (const Item& branch : branches) {
+        const Node* node = single_character(branch.node);
+        if (node == nullptr) return std::nullopt;
+        if (node->kind == Node::Kind::literal) {
+            std::size_t at = 0;
+            char32_t c = text::utf8::decode_valid(node->text, at);
+            characters.emplace_back(c, c);
+        } else if (CodePointSet members = code_points(node->char_class);
+                   members->size() == 1 && members->front().first == members->front().second) {
+            characters.push_back(members->front());
+        } else {
+            classes.push_back(node->char_class);
+        }
+        if (!characters.empty() && !classes.empty()) return std::nullopt;
+    }
+    if (!characters.empty()) classes.push_back(ClassExpr::of_ranges(std::move(characters)));
+    return ClassExpr::union_of_all(std::move(classes));
 }
 
 class Parser {
@@ -260,12 +299,19 @@ private:
         }
         if (branches.size() == 1) return std::move(branches.front());
         Item alternation;
-        alternation.node.kind = Node::Kind::alternation;
-        for (auto& branch : branches) {
+        for (const auto& branch : branches) {
             alternation.depth = std::max(alternation.depth, branch.depth + 1);
-            alternation.node.children.push_back(std::move(branch.node));
+            alternation.only_empty = alternation.only_empty && branch.only_empty;
         }
         check_depth(alternation.depth, start);
+        if (std::optional<ClassExpr> merged = one_class(branches)) {
+            alternation.node.kind = Node::Kind::char_class;
+            alternation.node.char_class = std::move(*merged);
+            alternation.only_empty = false;
+            return alternation;
+        }
+        alternation.node.kind = Node::Kind::alternation;
+        for (auto& branch : branches) alternation.node.children.push_back(std::move(branch.node));
         return alternation;
     }
 
@@ -284,7 +330,7 @@ private:
                 case '*': repeat_last(items, 0, std::nullopt); break;
                 case '+': repeat_last(items, 1, std::nullopt); break;
                 case '{': repeat_last_counted(items); break;
-                default: items.push_back(primitive_item(parse_primitive())); break;
+                default: add_primitive(items, primitive_item(parse_primitive())); break;
             }
         }
         if (items.size() == 1) {
@@ -296,10 +342,43 @@ private:
         concat.depth = items.empty() ? 0 : 1;
         for (auto& item : items) {
             concat.depth = std::max(concat.depth, item.depth + 1);
-            if (item.repeatable) concat.node.children.push_back(std::move(item.node));
+            if (!item.repeatable) continue;
+            concat.only_empty = concat.only_empty && item.only_empty;
+            concat.node.children.push_back(std::move(item.node));
         }
         check_depth(concat.depth, start);
+        // Flag settings beside one item, as in (?i)a, leave that item alone.
+        if (concat.node.children.size() == 1) {
+            Node only = std::move(concat.node.children.front());
+            concat.node = std::move(only);
+        }
         return concat;
+    }
+
+    // A literal character joins the literal before it: a long literal is one node, not one per character.
+    static void add_primitive(std::vector<Item>& items, Item item) {
+        bool joins = item.node.kind == Node::Kind::literal && !items.empty() && items.back().repeatable &&
+                     items.back().node.kind == Node::Kind::literal;
+        if (joins) items.back().node.text += item.node.text;
+        else items.push_back(std::move(item));
+    }
+
+    // The item a repetition operator applies to: the last one, or the last character of a literal run.
+    static Item& last_repeatable(std::vector<Item>& items) {
+        Node& last = items.back().node;
+        if (last.kind == Node::Kind::literal) {
+            std::size_t at = last.text.size();
+            text::utf8::decode_valid_backward(last.text, at);
+            if (at > 0) {
+                Item character;
+                character.only_empty = false;
+                character.node.kind = Node::Kind::literal;
+                character.node.text = last.text.substr(at);
+                last.text.resize(at);
+                items.push_back(std::move(character));
+            }
+        }
+        return items.back();
     }
 
     Item parse_group() {
@@ -344,6 +423,7 @@ private:
         group.node.capturing = capturing;
         group.node.capture_index = index;
         group.depth = body.depth + 1;
+        group.only_empty = body.only_empty;
         group.node.children.push_back(std::move(body.node));
         check_depth(group.depth, open);
         return group;
@@ -411,7 +491,7 @@ private:
             greedy = false;
             bump();
         }
-        wrap_repetition(items.back(), min, max, greedy, at);
+        wrap_repetition(last_repeatable(items), min, max, greedy, at);
     }
 
     void repeat_last_counted(std::vector<Item>& items) {
@@ -432,7 +512,7 @@ private:
             bump();
         }
         if (max && *max < min) fail("invalid repetition count range, the start must be <= the end", at);
-        wrap_repetition(items.back(), min, max, greedy, at);
+        wrap_repetition(last_repeatable(items), min, max, greedy, at);
     }
 
     // A decimal count; whitespace around it is allowed.
@@ -456,12 +536,23 @@ private:
     }
 
     void wrap_repetition(Item& item, std::uint32_t min, std::optional<std::uint32_t> max, bool greedy, std::size_t at) {
+        if (item.only_empty) {
+            // Once is as good as any number of times, so e{n,m} is e{min(n,1),1}: e itself when that is e{1}.
+            min = std::min<std::uint32_t>(min, 1);
+            max = std::min<std::uint32_t>(max.value_or(1), 1);
+            if (min == 1) {
+                ++item.depth;
+                check_depth(item.depth, at);
+                return;
+            }
+        }
         Item repetition;
         repetition.node.kind = Node::Kind::repetition;
         repetition.node.min = min;
         repetition.node.max = max;
         repetition.node.greedy = greedy != flags_.swap_greed;
         repetition.depth = item.depth + 1;
+        repetition.only_empty = max == 0u || item.only_empty;
         repetition.node.children.push_back(std::move(item.node));
         check_depth(repetition.depth, at);
         item = std::move(repetition);
@@ -838,6 +929,7 @@ private:
     }
 
     void set_literal(Item& item, const ClassSyntax& literal) {
+        item.only_empty = false;
         char32_t c = literal.first;
         if (!flags_.unicode) {
             if (literal.first_byte && c > 0x7F) fail("pattern can match invalid UTF-8", literal.offset);
@@ -861,6 +953,7 @@ private:
     }
 
     void set_class(Item& item, const ClassSyntax& syntax) {
+        item.only_empty = false;
         item.node.kind = Node::Kind::char_class;
         if (flags_.unicode) {
             item.node.char_class = unicode_class(syntax);
@@ -908,9 +1001,10 @@ private:
             case ClassSyntax::Kind::bracketed:
                 return negate_if(s.negated, folded(unicode_class(s.items.front())));
             case ClassSyntax::Kind::union_of: {
-                ClassExpr u = ClassExpr::of_ranges({});
-                for (const auto& item : s.items) u = ClassExpr::combine(Kind::union_of, std::move(u), unicode_class(item));
-                return u;
+                std::vector<ClassExpr> items;
+                items.reserve(s.items.size());
+                for (const auto& item : s.items) items.push_back(unicode_class(item));
+                return ClassExpr::union_of_all(std::move(items));
             }
             case ClassSyntax::Kind::intersection:
                 return operation(Kind::intersection);

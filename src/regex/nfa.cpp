@@ -74,6 +74,23 @@ std::optional<std::size_t> minimum_length(const Node& node) {
     return std::nullopt;
 }
 
+// Whether a node matches the empty string and nothing else, without a look or a group: a concatenation leaves it
+// out, as the dialect's engine does before it builds, so that empty groups add no states.
+bool adds_nothing(const Node& node) {
+    switch (node.kind) {
+        case Node::Kind::empty:
+            return true;
+        case Node::Kind::group:
+            return !node.capturing && adds_nothing(node.children.front());
+        case Node::Kind::repetition:
+            return node.max == 0u || adds_nothing(node.children.front());
+        case Node::Kind::concat:
+            return std::all_of(node.children.begin(), node.children.end(), adds_nothing);
+        default:
+            return false;
+    }
+}
+
 }  // namespace
 
 // Builds the automaton as the dialect's engine does: states are added, then linked ("patched") in the order that
@@ -148,7 +165,9 @@ private:
                 return compile(node.children.front());
             case Node::Kind::concat: {
                 std::optional<Ref> whole;
-                for (const Node& child : node.children) whole = chain(whole, compile(child));
+                for (const Node& child : node.children) {
+                    if (!adds_nothing(child)) whole = chain(whole, compile(child));
+                }
                 return whole ? *whole : empty();
             }
             case Node::Kind::alternation:
@@ -285,29 +304,50 @@ private:
         return known->second;
     }
 
-    // Where a piece really leads: empty pieces and unions with one alternative only pass on.
-    std::uint32_t resolve(std::uint32_t id) const {
-        for (std::size_t steps = 0; steps <= pieces_.size(); ++steps) {
-            const Piece& piece = pieces_[id];
-            bool passes = piece.kind == Kind::empty ||
-                          ((piece.kind == Kind::union_of || piece.kind == Kind::union_reversed) && piece.alternatives.size() == 1);
-            if (!passes) return id;
-            std::uint32_t next = piece.kind == Kind::empty ? piece.next : piece.alternatives.front();
-            if (next == NONE) return id;
-            id = next;
+    // The piece an empty piece, or a union with one alternative, passes on to; NONE for any other piece.
+    std::uint32_t passed_on_to(std::uint32_t id) const {
+        const Piece& piece = pieces_[id];
+        if (piece.kind == Kind::empty) return piece.next;
+        bool one_way = (piece.kind == Kind::union_of || piece.kind == Kind::union_reversed) && piece.alternatives.size() == 1;
+        return one_way ? piece.alternatives.front() : NONE;
+    }
+
+    // Where each piece really leads, past the pieces that only pass on. Each chain of them is walked once and all
+    // its pieces learn where it ends, so long chains (e{0} repeated, many empty groups) cost linear time.
+    std::vector<std::uint32_t> destinations() const {
+        constexpr std::uint32_t ON_PATH = NONE - 1;
+        std::vector<std::uint32_t> to(pieces_.size(), NONE);
+        std::vector<std::uint32_t> path;
+        for (std::uint32_t id = 0; id < pieces_.size(); ++id) {
+            std::uint32_t at = id;
+            while (to[at] == NONE) {
+                std::uint32_t next = passed_on_to(at);
+                if (next == NONE) {
+                    to[at] = at;
+                    break;
+                }
+                to[at] = ON_PATH;
+                path.push_back(at);
+                at = next;
+            }
+            // A cycle of pieces that only pass on matches nothing new; the piece where it closed stands for it.
+            std::uint32_t end = to[at] == ON_PATH ? at : to[at];
+            for (std::uint32_t passed : path) to[passed] = end;
+            path.clear();
         }
-        return id;  // a cycle of empty pieces matches nothing new; the last one reached stands for it
+        return to;
     }
 
     void finish(std::uint32_t start) {
+        const std::vector<std::uint32_t> to = destinations();
         std::vector<std::uint32_t> final_id(pieces_.size(), NONE);
         for (std::uint32_t id = 0; id < pieces_.size(); ++id) {
-            if (resolve(id) == id) {
+            if (to[id] == id) {
                 final_id[id] = static_cast<std::uint32_t>(nfa_.states_.size());
                 nfa_.states_.emplace_back();
             }
         }
-        auto target = [&](std::uint32_t id) { return final_id[resolve(id)]; };
+        auto target = [&](std::uint32_t id) { return final_id[to[id]]; };
         for (std::uint32_t id = 0; id < pieces_.size(); ++id) {
             if (final_id[id] == NONE) continue;
             const Piece& piece = pieces_[id];

@@ -359,6 +359,7 @@ std::optional<Pcre2Pattern> write_pcre2(const ParsedPattern& parsed) {
             rest.kind = Node::Kind::concat;
             rest.children.assign(parsed.root.children.begin() + static_cast<std::ptrdiff_t>(anchor->from_child),
                                  parsed.root.children.end());
+            rest.children.front().text.erase(0, anchor->from_byte);
             pattern.from_anchor = Writer().write(rest).text;
         }
         return pattern;

@@ -96,11 +96,6 @@ void inherit_flags(ReducedNode& n, const ReducedNode& child) {
 }
 
 ReducedNode repetition(ReducedNode sub, std::uint32_t min, std::optional<std::uint32_t> max, bool greedy) {
-    // Repeating what only matches the empty string changes nothing after the first time.
-    if (sub.max_len == std::size_t{0}) {
-        min = std::min<std::uint32_t>(min, 1);
-        max = std::min<std::uint32_t>(max.value_or(1), 1);
-    }
     if (min == 0 && max == 0u) return empty();
     if (min == 1 && max == 1u) return sub;
     ReducedNode n;

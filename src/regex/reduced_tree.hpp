@@ -2,8 +2,8 @@
 // A parsed pattern reduced the way the dialect's engine reduces it before building its automata, since the size it
 // limits is the size of what it builds from the reduced form: groups that do not capture vanish, adjacent literals
 // merge, an alternation of single characters or classes becomes one class, a prefix common to every branch of an
-// alternation is taken out, a class of one character is a literal, and a repetition of something that only ever
-// matches the empty string is done at most once.
+// alternation is taken out, and a class of one character is a literal. (A repetition of something that only ever
+// matches the empty string is already done at most once in the parsed pattern.)
 #include <cstddef>
 #include <cstdint>
 #include <optional>

@@ -38,6 +38,7 @@ struct ClassExpr {
     static ClassExpr of_set(CodePointSet set);
     static ClassExpr of_property(std::string name, CodePointSet members, bool negated = false);
     static ClassExpr combine(Kind kind, ClassExpr a, ClassExpr b);
+    static ClassExpr union_of_all(std::vector<ClassExpr> operands);
     static ClassExpr complement_of(ClassExpr operand);
 
     const std::vector<CodePointRange>& ranges() const { return *members; }
@@ -78,7 +79,7 @@ struct Node {
     Assertion assertion = Assertion::start_text;
     bool ascii_word = false;  // word assertions: ASCII word characters (the dialect's (?-u))
 
-    // repetition
+    // repetition; one of an operand that matches only the empty string is at most e{1,1}, which is written e
     std::uint32_t min = 0;
     std::optional<std::uint32_t> max;  // none: unbounded
     bool greedy = true;
