@@ -4,11 +4,12 @@ runs of what it repeats), timed through the public callable that runs the patter
 
 Each family gives ns per byte at each size (median of a few runs, fewer at the larger sizes) and a digest of the
 callable's result, so that two builds of the module can be compared on the same texts. Another interpreter runs
-the families as a worker (`serve`): it reads one family name a line and answers one JSON line.
+the families as a worker (`serve`): it reads one request a line (a family and a size) and answers one JSON line.
 """
 
 import hashlib
 import json
+import os
 import subprocess
 import sys
 from collections import namedtuple
@@ -177,13 +178,18 @@ def select(substrings):
     return [f for f in FAMILIES if any(s.lower() in f.name.lower() for s in substrings)]
 
 
+# Each family is timed this many times at each size in each build, the builds taking turns; the lowest time is
+# kept, passing over a turn slowed by other work on the machine.
+ROUNDS = 3
+
+
 def runs_at(size):
     return 7 if size <= 10_000 else 5 if size <= 100_000 else 3
 
 
 def ns_per_byte(action, text, runs):
     """Median ns per byte of `action(text)`. Calls shorter than about a millisecond are timed in batches; a
-    call over half a second is timed once (its first call, which also warms the pattern up)."""
+    call over half a second is timed once."""
     first = total_seconds(lambda: action(text))
     if first > 0.5:
         seconds = first
@@ -197,46 +203,66 @@ def digest(result):
     return hashlib.sha256(repr(result).encode()).hexdigest()[:16]
 
 
-def measure(name, sizes):
-    """One family in this interpreter: ns per byte and the result's digest at each size, or the attribute that
-    this build lacks."""
+def measure(name, size):
+    """One family at one size in this interpreter: ns per byte and a digest of the result, or the attribute that
+    this build lacks. The call whose result is kept also builds the pattern before the timing."""
     family = BY_NAME[name]
     attribute, bind = CHECKS[family.check]
     if not hasattr(vk, attribute):
-        return {"name": name, "missing": attribute}
+        return {"missing": attribute}
     action = bind(getattr(vk, attribute))
-    per_byte, digests = [], []
-    for size in sizes:
-        text = family.make(size)
-        digests.append(digest(action(text)))
-        per_byte.append(ns_per_byte(action, text, runs_at(size)))
-    return {"name": name, "ns_per_byte": per_byte, "digests": digests}
+    text = family.make(size)
+    result = digest(action(text))
+    return {"ns_per_byte": ns_per_byte(action, text, runs_at(size)), "digest": result}
 
 
-def serve(sizes):
-    """The worker: one family name a line on stdin, one JSON line on stdout."""
+def serve():
+    """The worker: one request a line on stdin ({"name", "size"}), one JSON line on stdout."""
     for line in sys.stdin:
-        print(json.dumps(measure(line.rstrip("\n"), sizes)), flush=True)
+        request = json.loads(line)
+        print(json.dumps(measure(request["name"], request["size"])), flush=True)
 
 
 class Worker:
     """This script's worker mode in another interpreter, started once for the whole run."""
 
-    def __init__(self, python, script, sizes):
-        command = [python, script, "--worker", "--sizes", ",".join(map(str, sizes))]
+    def __init__(self, python, script):
+        command = [python, script, "--worker"]
         self.process = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
 
-    def measure(self, name):
-        self.process.stdin.write(name + "\n")
+    def measure(self, name, size):
+        self.process.stdin.write(json.dumps({"name": name, "size": size}) + "\n")
         self.process.stdin.flush()
         line = self.process.stdout.readline()
         if not line:
-            raise SystemExit(f"the worker stopped at {name!r}")
+            raise SystemExit(f"the worker stopped at {name!r}, {size} bytes")
         return json.loads(line)
 
     def close(self):
         self.process.stdin.close()
         self.process.wait()
+
+
+def timed(name, sizes, worker):
+    """One family in this build and, with a worker, in the other: per build, the lowest ns per byte of the rounds
+    at each size and the digests, or the attribute that the build lacks."""
+    turns = {"now": {size: [] for size in sizes}, "before": {size: [] for size in sizes}}
+    for _ in range(ROUNDS):
+        for size in sizes:
+            if worker:
+                turns["before"][size].append(worker.measure(name, size))
+            turns["now"][size].append(measure(name, size))
+    joined = {}
+    for build, by_size in turns.items():
+        replies = [reply for size in sizes for reply in by_size[size]]
+        if not replies:
+            continue
+        if "missing" in replies[0]:
+            joined[build] = {"missing": replies[0]["missing"]}
+            continue
+        joined[build] = {"ns_per_byte": [min(r["ns_per_byte"] for r in by_size[size]) for size in sizes],
+                         "digests": [by_size[size][0]["digest"] for size in sizes]}
+    return joined.get("now"), joined.get("before")
 
 
 def flatness(per_byte):
@@ -248,9 +274,14 @@ def size_label(size):
 
 
 def report(families, sizes, other_python, script):
-    """Times every family, in the other interpreter too when given (family by family, before then now), and prints
-    the table, the families slower than before by over 1.2x, those not flat within 2x, and any disagreement."""
-    worker = Worker(other_python, script, sizes) if other_python else None
+    """Times every family, in the other interpreter too when given, and prints the table, the families slower
+    than before by over 1.2x, those not flat within 2x, and any result that differs between the builds.
+
+    With another interpreter, this process is first held to one CPU, which its worker inherits: the two builds
+    take turns on the same CPU and meet the same load from the rest of the machine."""
+    if other_python:
+        os.sched_setaffinity(0, {max(os.sched_getaffinity(0))})
+    worker = Worker(other_python, script) if other_python else None
     labels = [size_label(s) for s in sizes]
     width = max(len(f.name) for f in families) + 2
     print("\nNear-miss families: ns per byte" + (" (now = this build, before = " + other_python + ")"
@@ -263,8 +294,7 @@ def report(families, sizes, other_python, script):
     print(header)
     slower, steep, disagreements, missing = [], [], [], []
     for family in families:
-        before = worker.measure(family.name) if worker else None
-        now = measure(family.name, sizes)
+        now, before = timed(family.name, sizes, worker)
         line = f"{family.name:<{width}}" + "".join(f"{t:9.2f}" for t in now["ns_per_byte"])
         line += f"{flatness(now['ns_per_byte']):7.1f}"
         if flatness(now["ns_per_byte"]) > 2:

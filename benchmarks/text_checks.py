@@ -161,7 +161,7 @@ def main():
     parser.add_argument("--worker", action="store_true", help=argparse.SUPPRESS)
     args = parser.parse_args()
     if args.worker:
-        near_miss.serve(args.sizes)
+        near_miss.serve()
         return
     families = near_miss.select(args.families)
     if not args.near_miss:
