@@ -5,6 +5,11 @@ runs of what it repeats), timed through the public callable that runs the patter
 Each family gives ns per byte at each size (median of a few runs, fewer at the larger sizes) and a digest of the
 callable's result, so that two builds of the module can be compared on the same texts. Another interpreter runs
 the families as a worker (`serve`): it reads one request a line (a family and a size) and answers one JSON line.
+
+PCRE2's JIT fails a search at once when a character that every match needs is absent from the text, but it looks
+for that character only while less than 500,000 bytes remain: on a longer text the part before the last 500 KB is
+searched in full. A row that rises only between 100 KB and 1 MB in both builds is that shortcut ending, and its
+1 MB figure is the nearer to what the pattern costs per byte.
 """
 
 import hashlib
