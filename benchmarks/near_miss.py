@@ -8,7 +8,7 @@ the families as a worker (`serve`): it reads one request a line (a family and a 
 
 PCRE2's JIT fails a search at once when a character that every match needs is absent from the text, but it looks
 for that character only while less than 500,000 bytes remain: on a longer text the part before the last 500 KB is
-searched in full. A row that rises only between 100 KB and 1 MB in both builds is that shortcut ending, and its
+searched in full. A row that rises only between 100 KB and 1 MB is a search that leans on that shortcut, and its
 1 MB figure is the nearer to what the pattern costs per byte.
 """
 
