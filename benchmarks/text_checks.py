@@ -1,6 +1,10 @@
 """The text checks against plain-Python versions of the same rules (references/text_checks.py, with Python's
 `re` running the patterns as first written), and the arithmetic evaluator also against `simpleeval`.
 
+    python benchmarks/text_checks.py                  # all three sections
+    python benchmarks/text_checks.py --speed          # the first section only
+    python benchmarks/text_checks.py --near-miss [--compare OTHER_PYTHON] [--families TEXT] [--sizes 10000,...]
+
 First, on answer-like prose of about 1 KB, 10 KB and 100 KB (sentences with abbreviations, figures, percentage
 changes, years, totals and probabilities) and on arithmetic expressions of the same sizes, each case checks that
 the module and its peers agree, then prints the times and the ratio peer / module. Goal: 10x.
@@ -8,45 +12,30 @@ the module and its peers agree, then prints the times and the ratio peer / modul
 Then, for each fixed pattern that a backtracking search could make costly, a text built to make it restart or
 fail late (long runs of what it repeats, or its opener repeated), at 50 KB to 800 KB: the time of the check that
 runs it should double with the size, not grow faster.
+
+Last, near-miss families (benchmarks/near_miss.py): for each fixed pattern of the text checks, the sanitizer and
+a few typical PiiScanner patterns, texts that almost match it over and over, timed through the public callable
+that runs it, in ns per byte at 10 KB, 100 KB and 1 MB. A flat row (max / min across the sizes near 1) is a
+linear scan. `--compare` runs the same families in another interpreter (another build of the module), family by
+family in turn with this one, prints both builds side by side with the ratio now / before, and names every
+family whose results differ between the two.
 """
 
+import argparse
 import math
 import random
 
 import simpleeval
 import vexhold_kernel as vk
 
+import near_miss
 import references_path  # noqa: F401 - puts the package `references` on the import path
-from prose import COMMON_WORDS
+from prose import claim_prose
 from references import text_checks as ref
 from timing import median_seconds, total_seconds
 
 RUNS = 7
 SIZES = (1_000, 10_000, 100_000)
-
-CLAIMS = [
-    "Revenue grew by 50% from 100 to 150 last year.", "Sales increased by 20% from 1,000 to 1,500 units.",
-    "The firm was founded in 1998 by Dr. Smith and Mr. Jones.", "She was born in 1950 and died in 2010.",
-    "There is a 30% chance of rain, e.g. in the north.", "Earth's population is about 8 billion today.",
-    "The speed of light is 299,792 km/s in a vacuum.", "The total of 120 items matches the total 120 above.",
-    "Prices rose 3.5% to 1,200 in 2024.", "It weighs 42 kg and measures 7 ft.", "Is this true? Yes!",
-]
-
-
-def answer_text(size, seed):
-    """Prose of about `size` bytes: sentences of common words, with a claim in every third sentence."""
-    r = random.Random(seed)
-    sentences, total = [], 0
-    while total < size:
-        if r.random() < 0.33:
-            sentence = r.choice(CLAIMS)
-        else:
-            sentence = " ".join(r.choice(COMMON_WORDS) for _ in range(r.randint(6, 20)))
-            sentence = sentence[0].upper() + sentence[1:] + r.choice("....?!")
-        sentences.append(sentence)
-        total += len(sentence) + 1
-    return " ".join(sentences)
-
 
 def expression(r, leaves):
     """A random expression tree of `leaves` numbers, fully parenthesised, in Python's own syntax."""
@@ -82,7 +71,7 @@ def show(label, module_seconds, peers):
 def compare_speed():
     print("Speed against plain-Python peers (ratio = peer time / module time)")
     for size in SIZES:
-        text = answer_text(size, seed=size)
+        text = claim_prose(size, seed=size)
         sentences = vk.rust_split_sentences(text)
         expr = expression_text(size, seed=size)
         evaluator = simpleeval.SimpleEval()
@@ -156,9 +145,31 @@ def hostile_growth():
         print(f"  {label:<28}" + " ".join(cells))
 
 
+def sizes_option(text):
+    return tuple(int(size) for size in text.split(","))
+
+
 def main():
-    compare_speed()
-    hostile_growth()
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--speed", action="store_true", help="only the speed against the plain-Python peers")
+    parser.add_argument("--near-miss", action="store_true", help="only the near-miss families")
+    parser.add_argument("--compare", metavar="PYTHON", help="also time the near-miss families in this interpreter")
+    parser.add_argument("--families", metavar="TEXT", action="append",
+                        help="near-miss families whose name contains TEXT (repeatable)")
+    parser.add_argument("--sizes", type=sizes_option, default=near_miss.SIZES,
+                        help="near-miss text sizes in bytes, comma-separated")
+    parser.add_argument("--worker", action="store_true", help=argparse.SUPPRESS)
+    args = parser.parse_args()
+    if args.worker:
+        near_miss.serve()
+        return
+    families = near_miss.select(args.families)
+    if not args.near_miss:
+        compare_speed()
+    if not args.near_miss and not args.speed:
+        hostile_growth()
+    if not args.speed:
+        near_miss.report(families, args.sizes, args.compare, __file__)
 
 
 if __name__ == "__main__":
