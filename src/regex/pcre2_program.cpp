@@ -34,10 +34,22 @@ constexpr std::uint32_t PARENS_NEST_LIMIT = 4000;
 // What heads each program. PCRE2 10.42's JIT remembers where a repetition near the start of a pattern failed and
 // fails later starts that reach it no further on ("early fail"), which misses matches when a group of several
 // lengths comes before the repetition: (?:a|)x*a over "a" finds nothing. Any item the JIT does not look through
-// ends that analysis. For a caller's pattern that item is a callout, called once for each start position PCRE2
-// tries, which lets the governor see every start; a fixed pattern takes an empty look-ahead, which costs nothing.
-constexpr std::string_view START_CALLOUT = "(?C1)";
+// ends that analysis: a callout, or an empty look-ahead, which costs nothing.
 constexpr std::string_view START_BARRIER = "(?=)";
+// A caller's pattern calls out to the governor at each start position PCRE2 tries, once the assertions that begin
+// the pattern hold there: a start they fail costs a look at one character or two, which the budget per byte
+// covers many times over, and on text where they fail at most starts (a word boundary inside a run of digits)
+// calling out at every start would cost more than the search itself.
+constexpr std::string_view START_CALLOUT = "(?C1)";
+
+std::string program_text(const Pcre2Pattern& pattern, bool fixed) {
+    // Wrapped in a group, so that what heads it heads every alternative.
+    if (fixed) return std::string(START_BARRIER) + "(?:" + pattern.text + ")";
+    if (pattern.lead == 0) return std::string(START_CALLOUT) + "(?:" + pattern.text + ")";
+    const std::string_view text = pattern.text;
+    return std::string(START_BARRIER) + "(?:" + std::string(text.substr(0, pattern.lead)) + std::string(START_CALLOUT) +
+           std::string(text.substr(pattern.lead)) + ")";
+}
 
 std::string error_text(int code) {
     PCRE2_UCHAR buffer[256];
@@ -155,9 +167,7 @@ Code compile_text(const std::string& text, std::uint32_t options, bool fixed) {
 std::unique_ptr<const Pcre2Program> Pcre2Program::compile(const Pcre2Pattern& pattern, Use use) {
     const bool fixed = use == Use::fixed;
     std::unique_ptr<Pcre2Program> program(new Pcre2Program());
-    // Wrapped in a group, so that what heads it heads every alternative.
-    const std::string_view head = fixed ? START_BARRIER : START_CALLOUT;
-    program->code_ = compile_text(std::string(head) + "(?:" + pattern.text + ")", OPTIONS, fixed);
+    program->code_ = compile_text(program_text(pattern, fixed), OPTIONS, fixed);
     if (program->code_ == nullptr) return nullptr;
     program->fixed_ = fixed;
     // The programs anchored at one position are compiled without start optimisations, early fail included.

@@ -248,6 +248,12 @@ Neighbours neighbours(const Node& concat, bool ascii) {
 
 class Writer {
 public:
+    // The whole pattern, and in `lead` the length of the assertions that begin every match.
+    std::string write_pattern(const Node& root, std::size_t& lead) {
+        lead = 0;
+        return root.kind == Node::Kind::concat ? concatenation(root, &lead).text : write(root).text;
+    }
+
     Piece write(const Node& node) {
         switch (node.kind) {
             case Node::Kind::empty:
@@ -282,12 +288,15 @@ public:
     }
 
 private:
-    Piece concatenation(const Node& node) {
+    // With `lead`, also the length of the text written for the assertions that begin the concatenation.
+    Piece concatenation(const Node& node, std::size_t* lead = nullptr) {
         std::string text;
         std::optional<Neighbours> sides[2];  // per word-character kind: Unicode, ASCII
+        bool leading = lead != nullptr;
         for (std::size_t i = 0; i < node.children.size(); ++i) {
             // Runs of literals, and runs of letters matched in either case, are written as one piece.
             const Node& child = node.children[i];
+            leading = leading && child.kind == Node::Kind::assertion;
             if (child.kind == Node::Kind::char_class && joins_caseless_run(child)) {
                 std::string run;
                 for (; i < node.children.size() && joins_caseless_run(node.children[i]); ++i) {
@@ -309,6 +318,7 @@ private:
                 std::optional<std::string> reduced =
                     reduced_boundary(child.assertion, child.ascii_word, known->after[i], known->before[i]);
                 text += reduced ? *reduced : write(child).text;
+                if (leading) *lead = text.size();
             } else {
                 text += write(child).text;
             }
@@ -351,7 +361,7 @@ private:
 std::optional<Pcre2Pattern> write_pcre2(const ParsedPattern& parsed) {
     try {
         Pcre2Pattern pattern;
-        pattern.text = Writer().write(parsed.root).text;
+        pattern.text = Writer().write_pattern(parsed.root, pattern.lead);
         if (std::optional<AnchorCharacter> anchor = find_anchor(parsed.root)) {
             pattern.anchor = anchor->character;
             pattern.before = std::move(anchor->before);

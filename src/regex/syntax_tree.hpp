@@ -98,6 +98,9 @@ struct ParsedPattern {
 // A pattern as PCRE2 reads it.
 struct Pcre2Pattern {
     std::string text;
+    // How much of `text` is the assertions that begin every match (each looks at one character beside the start),
+    // followed by the rest of the pattern in sequence.
+    std::size_t lead = 0;
     // Every match holds this ASCII character, and all it matches before the character's first occurrence lies in
     // `before`, which does not hold the character: a search can jump from one occurrence to the next.
     std::optional<char> anchor;
