@@ -11,18 +11,21 @@ using regex::Regex;
 // lines rescans the rest of the run: quadratic. The whitespace is followed by something that is not whitespace,
 // so it is taken possessively, and when the rest fails from one line start it fails from every later line start
 // inside the same whitespace run (each reaches the same place), so (*SKIP) resumes the search after the run.
+// Each rewrite places PCRE2's empty look-ahead after its line start, where it costs nothing at other starts.
 const Regex& step_number() {
-    static const Regex re = Regex::fixed(R"((?:^|\n)\s*(?:Step\s+)?\d+[.):])", R"((?:^|\n)\s*+(*SKIP)(?:Step\s++)?\d++[.):])");
+    static const Regex re = Regex::fixed(R"((?:^|\n)\s*(?:Step\s+)?\d+[.):])", R"((?:^|\n)(?=)\s*+(*SKIP)(?:Step\s++)?\d++[.):])");
     return re;
 }
 
 const Regex& step_bullet() {
-    static const Regex re = Regex::fixed(R"((?m)^\s*[-*•]\s+(.+)$)", R"((?m)^\s*+(*SKIP)[-*•]\s+(.+)$)");
+    static const Regex re = Regex::fixed(R"((?m)^\s*[-*•]\s+(.+)$)", R"((?m)^(?=)\s*+(*SKIP)[-*•]\s+(.+)$)");
     return re;
 }
 
 const Regex& step_transition() {
-    static const Regex re = Regex::fixed(R"((?i)(?:^|\n)(?:First|Second|Third|Next|Then|Finally|Therefore|Thus|Hence|So)[,]?\s+)");
+    static const Regex re = Regex::fixed(
+        R"((?i)(?:^|\n)(?:First|Second|Third|Next|Then|Finally|Therefore|Thus|Hence|So)[,]?\s+)",
+        R"((?i)(?:^|\n)(?=)(?:First|Second|Third|Next|Then|Finally|Therefore|Thus|Hence|So)[,]?\s+)");
     return re;
 }
 

@@ -43,8 +43,12 @@ constexpr std::string_view START_BARRIER = "(?=)";
 constexpr std::string_view START_CALLOUT = "(?C1)";
 
 std::string program_text(const Pcre2Pattern& pattern, bool fixed) {
-    // Wrapped in a group, so that what heads it heads every alternative.
-    if (fixed) return std::string(START_BARRIER) + "(?:" + pattern.text + ")";
+    // Wrapped in a group, so that what heads it heads every alternative. A fixed rewrite that places the empty
+    // look-ahead itself, after an opening that the JIT may analyse, is compiled as written.
+    if (fixed) {
+        if (pattern.text.find(START_BARRIER) != std::string::npos) return pattern.text;
+        return std::string(START_BARRIER) + "(?:" + pattern.text + ")";
+    }
     if (pattern.lead == 0) return std::string(START_CALLOUT) + "(?:" + pattern.text + ")";
     const std::string_view text = pattern.text;
     return std::string(START_BARRIER) + "(?:" + std::string(text.substr(0, pattern.lead)) + std::string(START_CALLOUT) +

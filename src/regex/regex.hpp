@@ -101,7 +101,10 @@ public:
     // (*SKIP)) that gives the same answers to the queries the module makes and avoids the pattern's backtracking.
     // In the rewrite \w \W \b \B \s \S \d \D, also inside classes, keep the dialect's meanings, and the dialect's
     // compile options apply ($ only at the end unless (?m), . excludes only LF, (?m)^ matches after a final LF).
-    // Its searches run on PCRE2 without the governor, and on the linear matcher only where PCRE2 fails (its stack,
+    // PCRE2's JIT misjudges a repetition of one character that follows a piece of several lengths near the start
+    // of a pattern, so a rewrite is headed by an empty look-ahead `(?=)`, where the JIT's analysis stops, unless it
+    // holds one already: one placed after its opening piece (`(?:^|\n)(?=)...`) is tried only where the opening
+    // matched, not at every start. Its searches run on PCRE2 without the governor, and on the linear matcher only where PCRE2 fails (its stack,
     // or a match limit far above any linear search). A pattern or rewrite that does not compile is a fault.
     static Regex fixed(std::string_view pattern, std::string_view pcre2_rewrite = {});
 
