@@ -141,8 +141,8 @@ def test_reported_patterns(pattern, text):
     assert spans(pattern, text) == reference(pattern, text)
 
 
-# A search first looks for a byte that every match holds; only what every branch and every required repetition
-# holds may be taken as such.
+# A search first looks for the bytes that every match holds (one byte, or either case of a letter); only what every
+# branch and every required repetition holds may be taken as such.
 @pytest.mark.parametrize(
     "pattern, text",
     [
@@ -152,6 +152,9 @@ def test_reported_patterns(pattern, text):
         (r"(?i)k", "K\u212ak"),
         (r"\u00e9+|\x{212A}{2}", "e\u00e9\u00e9 \u212a\u212a"),
         (r"b|ab", "b ab ab"),
+        (r"(?i)(?:of|to)\d", "OF1 To2 oF3 t4"),
+        (r"[ab]c|[ba]d", "ac bc cc bd"),
+        (r"(?i)xo", "o" * 50 + "XO xo X"),
         (r"(?:\w+\s){0,200}x", "the quick brown fog jumps over the lazy dog " * 30 + "x"),
     ],
 )

@@ -3,17 +3,18 @@
 // the dialect does, the PCRE2 program that serves as the fast path.
 #include <cstddef>
 #include <memory>
-#include <optional>
+#include <vector>
 
 #include "nfa.hpp"
 #include "pcre2_program.hpp"
+#include "required_byte.hpp"
 
 namespace vexhold::regex::detail {
 
 struct CompiledPattern {
     Nfa nfa;
     std::unique_ptr<const Pcre2Program> fast;  // null: the linear matcher only
-    std::optional<unsigned char> required;     // a byte every match holds
+    std::vector<RequiredByte> required;        // bytes every match holds
     std::size_t group_count() const noexcept { return nfa.slot_count() / 2; }
 };
 

@@ -1,7 +1,6 @@
 #include "regex.hpp"
 
 #include <atomic>
-#include <cstring>
 #include <string>
 
 #include "compiled_pattern.hpp"
@@ -9,7 +8,6 @@
 #include "fixed_pattern_rewrite.hpp"
 #include "pcre2_writer.hpp"
 #include "pike_vm.hpp"
-#include "required_byte.hpp"
 #include "text/utf8.hpp"
 #include "types/error.hpp"
 
@@ -24,7 +22,7 @@ std::atomic<Engine> forced_engine{Engine::automatic};
 void force_engine(Engine engine) noexcept { forced_engine.store(engine, std::memory_order_relaxed); }
 
 std::shared_ptr<const CompiledPattern> compile(const ParsedPattern& parsed) {
-    auto compiled = std::make_shared<CompiledPattern>(CompiledPattern{Nfa(parsed), nullptr, required_byte(parsed.root)});
+    auto compiled = std::make_shared<CompiledPattern>(CompiledPattern{Nfa(parsed), nullptr, required_bytes(parsed.root)});
     if (std::optional<Pcre2Pattern> translated = write_pcre2(parsed)) {
         compiled->fast = Pcre2Program::compile(*translated, Pcre2Program::Use::caller);
     }
@@ -35,7 +33,7 @@ namespace {
 
 std::shared_ptr<const CompiledPattern> compile_fixed(std::string_view pattern, std::string_view rewrite) {
     const ParsedPattern parsed = parse_dialect(pattern);
-    auto compiled = std::make_shared<CompiledPattern>(CompiledPattern{Nfa(parsed), nullptr, required_byte(parsed.root)});
+    auto compiled = std::make_shared<CompiledPattern>(CompiledPattern{Nfa(parsed), nullptr, required_bytes(parsed.root)});
     Pcre2Pattern translated;
     if (!rewrite.empty()) {
         translated.text = translate_rewrite(rewrite);
@@ -56,13 +54,14 @@ std::shared_ptr<const CompiledPattern> compile_fixed(std::string_view pattern, s
 MatchCursor::MatchCursor(const CompiledPattern& pattern, const Utf8Text& text, bool groups)
     : pattern_(pattern),
       text_(text.view()),
+      required_(pattern.required),
       linear_(pattern.fast == nullptr || forced_engine.load(std::memory_order_relaxed) == Engine::linear),
       slots_(groups ? 2 * pattern.group_count() : 2) {}
 
 MatchCursor::~MatchCursor() = default;
 
 bool MatchCursor::search_from(std::size_t start) {
-    if (start > text_.size() || !required_byte_remains(start)) return false;
+    if (start > text_.size() || !required_.remains(text_, start)) return false;
     if (!linear_) {
         switch (pattern_.fast->search(text_, start, slots_, governor_)) {
             case Pcre2Program::Outcome::found:
@@ -79,18 +78,6 @@ bool MatchCursor::search_from(std::size_t start) {
         }
     }
     return search_linearly(start);
-}
-
-bool MatchCursor::required_byte_remains(std::size_t start) {
-    if (!pattern_.required) return true;
-    // Every match holds the byte at or after its start, and the next search starts after the end of the match, so
-    // over a whole scan each byte of the text is looked at once.
-    if (next_required_ == std::string_view::npos || next_required_ < start) {
-        const char* rest = text_.data() + start;
-        const void* found = start < text_.size() ? std::memchr(rest, *pattern_.required, text_.size() - start) : nullptr;
-        next_required_ = found == nullptr ? text_.size() : start + static_cast<std::size_t>(static_cast<const char*>(found) - rest);
-    }
-    return next_required_ < text_.size();
 }
 
 bool MatchCursor::search_linearly(std::size_t start) {

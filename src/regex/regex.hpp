@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "governor.hpp"
+#include "required_byte.hpp"
 #include "text/utf8_text.hpp"
 
 namespace vexhold::regex {
@@ -71,18 +72,17 @@ public:
 private:
     bool search_from(std::size_t start);
     bool search_linearly(std::size_t start);
-    bool required_byte_remains(std::size_t start);  // false: the rest of the text holds no match
 
     const CompiledPattern& pattern_;
     std::string_view text_;
     // PCRE2 searches until it gives up (or when it is not to be used at all), then the linear matcher, whose
     // scratch space is made when it first runs.
+    RequiredByteSearch required_;
     Governor governor_;
     bool linear_;
     std::unique_ptr<PikeScratch> pike_;
     std::vector<std::size_t> slots_;  // the current match's groups, start and end each
     std::size_t cursor_ = 0;
-    std::size_t next_required_ = std::string_view::npos;  // the pattern's required byte at or after the last search
     std::optional<std::size_t> last_end_;
     bool done_ = false;
     Match current_;
