@@ -25,7 +25,7 @@ const Regex& step_bullet() {
 const Regex& step_transition() {
     static const Regex re = Regex::fixed(
         R"((?i)(?:^|\n)(?:First|Second|Third|Next|Then|Finally|Therefore|Thus|Hence|So)[,]?\s+)",
-        R"((?i)(?:^|\n)(?=)(?:First|Second|Third|Next|Then|Finally|Therefore|Thus|Hence|So)[,]?\s+)");
+        R"((?i)(?:\A|\n)(?=)(?:First|Second|Third|Next|Then|Finally|Therefore|Thus|Hence|So)[,]?\s+)");
     return re;
 }
 
