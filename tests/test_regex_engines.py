@@ -46,6 +46,12 @@ def test_the_whole_grammar(probe, pattern, text):
     check_engines(probe, pattern, text)
 
 
+@regex_grammar.differential_run()
+@given(regex_grammar.assertion_cases)
+def test_assertions_after_optional_pieces(probe, case):
+    check_engines(probe, *case)
+
+
 # Where the dialect's automaton and a backtracking engine part ways, with the dialect's answers.
 @pytest.mark.parametrize(
     "pattern, text, expected",
@@ -146,3 +152,22 @@ def test_text_checks_never_raise_on_a_long_figure():
     assert vk.rust_verify_numeric("total " + "1" * 8_500_000, 2025)[2] is True
     claims, highest, stale = vk.rust_score_temporal_freshness("population " + "1" * 8_500_000)
     assert stale and highest == 0.6000000000000001 and claims[0][1] == "statistic"
+
+
+# The scanner's search hands over to the linear matcher midway. On the run of a, the costly first branch makes
+# PCRE2 give up, and the linear matcher finishes the scan from there; before the @, the run is too long for PCRE2
+# to try start by start, so the linear matcher makes that one search and PCRE2 the next.
+@regex_grammar.differential_run()
+@given(regex_grammar.pcre2_assertion_cases)
+def test_assertions_after_optional_pieces_across_a_hand_over(case):
+    pattern, text = case
+    text = text + "a" * 70 + "@" + text
+    patterns = [("costly", "(?:a|aa)*c|" + pattern), ("run", f"(?:{pattern})[a-z]*@")]
+    expected = [reference(p, text) for _, p in patterns]
+    if None in expected:
+        with pytest.raises(ValueError):
+            vk.PiiScanner(patterns)
+        return
+    assert vk.PiiScanner(patterns).scan(text) == [
+        (category, start, end) for (category, _), found in zip(patterns, expected) for start, end in found
+    ]
