@@ -164,8 +164,9 @@ near_miss_texts = st.text(alphabet="abx- \n\u00e9", max_size=10)
 LINE_ALPHABET = ["\r", "\n", "\r\n", "a", "b", "k", "y", "z", "K", "\u00e9", "\u03c3", "\u212a", "\u017f", "1", "7",
                  "_", " ", "-", ".", ",", "!"]
 
-_ASSERTIONS = ["^", "$", "\\A", "\\z", "\\b", "\\B", "\\b{start}", "\\b{end}", "\\b{start-half}", "\\b{end-half}",
-               "\\<", "\\>"]
+# Drawing favours the first members of a list: the assertions that hold inside a text come first.
+_ASSERTIONS = ["\\b", "\\B", "^", "$", "\\b{start}", "\\b{end}", "\\b{start-half}", "\\b{end-half}", "\\<", "\\>",
+               "\\A", "\\z"]
 # Each piece with the text it names (which the case's text then favours).
 _CHARACTERS = [("a", "a"), ("b", "b"), ("k", "k"), ("y", "y"), ("K", "K"), ("\u00e9", "\u00e9"), ("\u03c3", "\u03c3"),
                ("\u212a", "\u212a"), ("\u017f", "\u017f"), ("1", "1"), ("_", "_"), ("-", "-"), ("\\.", "."),
@@ -182,6 +183,9 @@ _EMPTY_LOOPS = ["(?:{b}?)*", "()*", "(?:{b}*)+", "(?:|{b})*", "(?:{b}??)*?"]
 _LEADS = ["(?:y?){0,4}z", "()?\u2604", "(?:a|aa)*c", "z{3}", "[^\\s\\S]", "\\x{10FFFF}", "q\\b"]
 _LINEAR_LEADS = ["(?:y?)*z", "()*\u2604", "(?:a|)*q"]
 _FLAG_ON, _FLAG_OFF = "mRsiU", "umsiU"
+# A fault of this kind needs a few characters in a certain order around the assertion: several texts per pattern
+# find one far sooner than more patterns do.
+TEXTS_PER_PATTERN = 6
 
 
 @st.composite
@@ -214,7 +218,7 @@ def _assertion_unit(draw, bodies, consumers, optional_shapes, named):
 
 @st.composite
 def _assertion_case(draw, empty_loops):
-    bodies = _CHARACTERS + (_CLASSES if draw(st.booleans()) else [])
+    bodies = _CHARACTERS + (_CLASSES if draw(st.integers(0, 3)) == 0 else [])
     consumers = bodies + _CONSUMER_RUNS
     optional_shapes = _BOUNDED_OPTIONAL + (_EMPTY_LOOPS if empty_loops else [])
     named = []
@@ -229,11 +233,11 @@ def _assertion_case(draw, empty_loops):
         leads = _LEADS + (_LINEAR_LEADS if empty_loops else [])
         pattern = head + "|".join([draw(st.sampled_from(leads))] + branches)
     alphabet = LINE_ALPHABET + 3 * [text for text in named if text]
-    text = "".join(draw(st.lists(st.sampled_from(alphabet), min_size=4, max_size=20)))
-    return pattern, text
+    texts = st.lists(st.sampled_from(alphabet), min_size=4, max_size=20).map("".join)
+    return pattern, draw(st.lists(texts, min_size=TEXTS_PER_PATTERN, max_size=TEXTS_PER_PATTERN))
 
 
-# (pattern, text) cases of every shape, including those only the linear matcher runs.
+# (pattern, texts) cases of every shape, including those only the linear matcher runs.
 assertion_cases = _assertion_case(empty_loops=True)
 # Only shapes with a PCRE2 form, so that a scan starts on PCRE2 and can hand over to the linear matcher.
 pcre2_assertion_cases = _assertion_case(empty_loops=False)

@@ -49,7 +49,9 @@ def test_the_whole_grammar(probe, pattern, text):
 @regex_grammar.differential_run()
 @given(regex_grammar.assertion_cases)
 def test_assertions_after_optional_pieces(probe, case):
-    check_engines(probe, *case)
+    pattern, texts = case
+    for text in texts:
+        check_engines(probe, pattern, text)
 
 
 # Where the dialect's automaton and a backtracking engine part ways, with the dialect's answers.
@@ -160,8 +162,9 @@ def test_text_checks_never_raise_on_a_long_figure():
 @regex_grammar.differential_run()
 @given(regex_grammar.pcre2_assertion_cases)
 def test_assertions_after_optional_pieces_across_a_hand_over(case):
-    pattern, text = case
-    text = text + "a" * 70 + "@" + text
+    pattern, texts = case
+    middle = len(texts) // 2
+    text = "".join(texts[:middle]) + "a" * 70 + "@" + "".join(texts[middle:])
     patterns = [("costly", "(?:a|aa)*c|" + pattern), ("run", f"(?:{pattern})[a-z]*@")]
     expected = [reference(p, text) for _, p in patterns]
     if None in expected:
