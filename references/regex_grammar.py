@@ -155,12 +155,12 @@ near_miss_texts = st.text(alphabet="abx- \n\u00e9", max_size=10)
 
 # Patterns where an assertion comes after pieces that may match nothing (optional, lazy, alternated with an empty
 # branch, loops whose body can match nothing) and before a consumer: the linear matcher must test the assertion
-# afresh at every position it starts from, whatever the optional pieces reached before. Each pattern leads with a
-# branch that never or rarely matches, so that a search runs the whole text from its start; flags come as a leading
-# group, as groups around a piece, and mid-pattern. Some are a bare sequence, whose leading ASCII literal lets
-# PCRE2 jump from one occurrence of it to the next. Half the patterns use single characters only, so that the
-# linear matcher skips ahead over the characters that cannot start a match; the texts favour the characters their
-# pattern names, so that most patterns find something.
+# afresh at every position it starts from, whatever the optional pieces reached before. Most patterns lead with a
+# branch that never or rarely matches, so that a search runs the whole text from its start; the others are a bare
+# sequence, where an ASCII literal at the top lets PCRE2 jump from one occurrence of it to the next. Flags come as a
+# leading group, as groups around a piece, and mid-pattern. Three patterns in four use single characters only, so
+# that the linear matcher skips ahead over the characters that cannot start a match; the texts favour the
+# characters their pattern names, so that more of them match.
 LINE_ALPHABET = ["\r", "\n", "\r\n", "a", "b", "k", "y", "z", "K", "\u00e9", "\u03c3", "\u212a", "\u017f", "1", "7",
                  "_", " ", "-", ".", ",", "!"]
 
