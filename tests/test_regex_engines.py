@@ -1,5 +1,6 @@
 """Both engines of the regex layer, each forced in turn through the C++ regex probe, against the dialect's own
-engine (flpc); and patterns that once broke the scanner's promises, through the module.
+engine (flpc); and, through the module, patterns that once broke the scanner's promises and drawn patterns whose
+scans hand over from PCRE2 to the linear matcher midway.
 
 Set VEXHOLD_REGEX_EXAMPLES to draw more cases than the CI default.
 """
