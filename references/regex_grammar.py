@@ -152,3 +152,92 @@ def _loop_piece(draw, depth):
 
 loop_patterns = st.lists(_loop_piece(3), min_size=1, max_size=3).map("".join)
 near_miss_texts = st.text(alphabet="abx- \n\u00e9", max_size=10)
+
+# Patterns where an assertion comes after pieces that may match nothing (optional, lazy, alternated with an empty
+# branch, loops whose body can match nothing) and before a consumer: the linear matcher must test the assertion
+# afresh at every position it starts from, whatever the optional pieces reached before. Most patterns lead with a
+# branch that never or rarely matches, so that a search runs the whole text from its start; the others are a bare
+# sequence, where an ASCII literal at the top lets PCRE2 jump from one occurrence of it to the next. Flags come as a
+# leading group, as groups around a piece, and mid-pattern. Three patterns in four use single characters only, so
+# that the linear matcher skips ahead over the characters that cannot start a match; the texts favour the
+# characters their pattern names, so that more of them match.
+LINE_ALPHABET = ["\r", "\n", "\r\n", "a", "b", "k", "y", "z", "K", "\u00e9", "\u03c3", "\u212a", "\u017f", "1", "7",
+                 "_", " ", "-", ".", ",", "!"]
+
+# Drawing favours the first members of a list: the assertions that hold inside a text come first.
+_ASSERTIONS = ["\\b", "\\B", "^", "$", "\\b{start}", "\\b{end}", "\\b{start-half}", "\\b{end-half}", "\\<", "\\>",
+               "\\A", "\\z"]
+# Each piece with the text it names (which the case's text then favours).
+_CHARACTERS = [("a", "a"), ("b", "b"), ("k", "k"), ("y", "y"), ("K", "K"), ("\u00e9", "\u00e9"), ("\u03c3", "\u03c3"),
+               ("\u212a", "\u212a"), ("\u017f", "\u017f"), ("1", "1"), ("_", "_"), ("-", "-"), ("\\.", "."),
+               ("\\ ", " "), ("\\r", "\r"), ("\\n", "\n")]
+_CLASSES = [(c, "") for c in ["\\s", "\\w", "\\W", "\\d", "[a-z]", ".", "\\S", "\\pL", "\\p{Greek}", "[^a-z\\n]",
+                              "[\\w&&\\p{Greek}]", "[\\s\\S]"]]
+_CONSUMER_RUNS = [("\\d+", "17"), ("\\w+", "_a"), ("(?:k|\u00e9)", "k\u00e9"), ("[k\u00e9]", "\u00e9"),
+                  ("\\n\\r", "\n\r"), ("1+", "11")]
+# Ways of making a body optional that PCRE2 reads as the dialect does.
+_BOUNDED_OPTIONAL = ["{b}?", "{b}*", "{b}{{0,2}}", "{b}??", "{b}*?", "{b}+?", "{b}{{0,3}}?", "(?:{b}|)", "(?:|{b})",
+                     "(?:{b}?){{0,3}}", "(){{0,2}}", "({b})?", "(?:{b}|{b}{b})??"]
+# Loops whose body can match nothing: only the linear matcher runs a pattern that holds one.
+_EMPTY_LOOPS = ["(?:{b}?)*", "()*", "(?:{b}*)+", "(?:|{b})*", "(?:{b}??)*?"]
+_LEADS = ["(?:y?){0,4}z", "()?\u2604", "(?:a|aa)*c", "z{3}", "[^\\s\\S]", "\\x{10FFFF}", "q\\b"]
+_LINEAR_LEADS = ["(?:y?)*z", "()*\u2604", "(?:a|)*q"]
+_FLAG_ON, _FLAG_OFF = "mRsiU", "umsiU"
+# A fault of this kind needs a few characters in a certain order around the assertion: several texts per pattern
+# find one far sooner than more patterns do.
+TEXTS_PER_PATTERN = 6
+
+
+@st.composite
+def line_flags(draw):
+    on = "".join(draw(st.lists(st.sampled_from(_FLAG_ON), max_size=3, unique=True)))
+    off = "".join(c for c in draw(st.lists(st.sampled_from(_FLAG_OFF), max_size=2, unique=True)) if c not in on)
+    if not on and not off:
+        off = "u"
+    return on + ("-" + off if off else "")
+
+
+def _assertion_unit(draw, bodies, consumers, optional_shapes, named):
+    unit = ""
+    for _ in range(draw(st.integers(1, 2))):
+        body, text = draw(st.sampled_from(bodies))
+        unit += draw(st.sampled_from(optional_shapes)).format(b=body)
+        named.append(text)
+    for _ in range(draw(st.sampled_from([1, 1, 1, 2]))):
+        unit += draw(st.sampled_from(_ASSERTIONS))
+    consumer, text = draw(st.sampled_from(consumers))
+    unit += consumer
+    named.append(text)
+    shape = draw(st.integers(0, 5))
+    if shape == 0:
+        return f"(?{draw(line_flags())}:{unit})"
+    if shape == 1:
+        return f"(?{draw(line_flags())}){unit}"
+    return unit
+
+
+@st.composite
+def _assertion_case(draw, empty_loops):
+    bodies = _CHARACTERS + (_CLASSES if draw(st.integers(0, 3)) == 0 else [])
+    consumers = bodies + _CONSUMER_RUNS
+    optional_shapes = _BOUNDED_OPTIONAL + (_EMPTY_LOOPS if empty_loops else [])
+    named = []
+    head = f"(?{draw(line_flags())})" if draw(st.booleans()) else ""
+    branches = []
+    for _ in range(draw(st.integers(1, 2))):
+        units = draw(st.sampled_from([1, 1, 1, 2]))
+        branches.append("".join(_assertion_unit(draw, bodies, consumers, optional_shapes, named) for _ in range(units)))
+    if draw(st.integers(0, 4)) == 0:
+        pattern = head + "".join(branches)
+    else:
+        leads = _LEADS + (_LINEAR_LEADS if empty_loops else [])
+        pattern = head + "|".join([draw(st.sampled_from(leads))] + branches)
+    alphabet = LINE_ALPHABET + 3 * [text for text in named if text]
+    texts = st.lists(st.sampled_from(alphabet), min_size=4, max_size=20).map("".join)
+    return pattern, draw(st.lists(texts, min_size=TEXTS_PER_PATTERN, max_size=TEXTS_PER_PATTERN))
+
+
+# (pattern, texts) cases of every shape, including those only the linear matcher runs.
+assertion_cases = _assertion_case(empty_loops=True)
+# Only shapes with a PCRE2 form, so that a scan starts on PCRE2 and can hand over to the linear matcher.
+pcre2_assertion_cases = _assertion_case(empty_loops=False)

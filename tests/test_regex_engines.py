@@ -1,5 +1,6 @@
 """Both engines of the regex layer, each forced in turn through the C++ regex probe, against the dialect's own
-engine (flpc); and patterns that once broke the scanner's promises, through the module.
+engine (flpc); and, through the module, patterns that once broke the scanner's promises and drawn patterns whose
+scans hand over from PCRE2 to the linear matcher midway.
 
 Set VEXHOLD_REGEX_EXAMPLES to draw more cases than the CI default.
 """
@@ -44,6 +45,14 @@ def test_loops_and_quantifiers(probe, pattern, text):
 @given(regex_grammar.patterns, regex_grammar.texts)
 def test_the_whole_grammar(probe, pattern, text):
     check_engines(probe, pattern, text)
+
+
+@regex_grammar.differential_run()
+@given(regex_grammar.assertion_cases)
+def test_assertions_after_optional_pieces(probe, case):
+    pattern, texts = case
+    for text in texts:
+        check_engines(probe, pattern, text)
 
 
 # Where the dialect's automaton and a backtracking engine part ways, with the dialect's answers.
@@ -185,3 +194,23 @@ def test_text_checks_never_raise_on_a_long_figure():
     assert vk.rust_verify_numeric("total " + "1" * 8_500_000, 2025)[2] is True
     claims, highest, stale = vk.rust_score_temporal_freshness("population " + "1" * 8_500_000)
     assert stale and highest == 0.6000000000000001 and claims[0][1] == "statistic"
+
+
+# The scanner's search hands over to the linear matcher midway. On the run of a, the costly first branch makes
+# PCRE2 give up, and the linear matcher finishes the scan from there; before the @, the run is too long for PCRE2
+# to try start by start, so the linear matcher makes that one search and PCRE2 the next.
+@regex_grammar.differential_run()
+@given(regex_grammar.pcre2_assertion_cases)
+def test_assertions_after_optional_pieces_across_a_hand_over(case):
+    pattern, texts = case
+    middle = len(texts) // 2
+    text = "".join(texts[:middle]) + "a" * 70 + "@" + "".join(texts[middle:])
+    patterns = [("costly", "(?:a|aa)*c|" + pattern), ("run", f"(?:{pattern})[a-z]*@")]
+    expected = [reference(p, text) for _, p in patterns]
+    if None in expected:
+        with pytest.raises(ValueError):
+            vk.PiiScanner(patterns)
+        return
+    assert vk.PiiScanner(patterns).scan(text) == [
+        (category, start, end) for (category, _), found in zip(patterns, expected) for start, end in found
+    ]
