@@ -85,6 +85,7 @@ PATHOLOGICAL = [
     ("email, chat", r"[A-Za-z0-9._%+-]+@[A-Za-z0-9.-]+\.[A-Za-z]{2,}", "@user42 see you soon "),
     ("run to anchor", r"[a-z]*[0-9]@x", "a", "@x"),
     ("words, no x", r"(?:\w+\s){0,200}x", "the quick brown fog jumps over the lazy dog "),
+    ("Greek run", r"(?i)[[\p{Greek}\p{Cyrillic}]&&\p{L}]{2,}\d", "\u03b1\u03b2\u03b3\u03b4\u03b5\u03b6\u03b7\u03b8\u03b9\u03ba"),
 ]
 
 
