@@ -174,8 +174,9 @@ std::unique_ptr<const Pcre2Program> Pcre2Program::compile(const Pcre2Pattern& pa
     program->code_ = compile_text(program_text(pattern, fixed), OPTIONS, fixed);
     if (program->code_ == nullptr) return nullptr;
     program->fixed_ = fixed;
-    // The programs anchored at one position are compiled without start optimisations, early fail included.
-    if (pattern.anchor && !fixed) {
+    // The programs anchored at one position are compiled without start optimisations, early fail included. (A
+    // fixed pattern is searched whole and has no anchor character.)
+    if (pattern.anchor) {
         // One call per candidate position: PCRE2's scan ahead for a required character would cover the rest of the
         // text on every call.
         const std::uint32_t anchored = OPTIONS | PCRE2_ANCHORED | PCRE2_NO_START_OPTIMIZE;

@@ -1,6 +1,7 @@
 #include "required_byte.hpp"
 
 #include <algorithm>
+#include <bitset>
 #include <cstring>
 #include <iterator>
 #include <set>
@@ -14,8 +15,13 @@ namespace {
 // A requirement as a sorted pair; a single byte is a pair of equals.
 using Held = std::set<std::pair<unsigned char, unsigned char>>;
 
+// Each distinct byte once: a literal may be millions of bytes long.
 void add_bytes(std::string_view bytes, Held& out) {
-    for (char b : bytes) out.emplace(static_cast<unsigned char>(b), static_cast<unsigned char>(b));
+    std::bitset<256> seen;
+    for (char b : bytes) seen.set(static_cast<unsigned char>(b));
+    for (unsigned b = 0; b < 256; ++b) {
+        if (seen.test(b)) out.emplace(static_cast<unsigned char>(b), static_cast<unsigned char>(b));
+    }
 }
 
 // What every match of `node` holds.
